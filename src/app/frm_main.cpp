@@ -1,0 +1,132 @@
+#include "app/frm_main.h"
+
+#include "app/main_window_layout.h"
+
+namespace hedgerow {
+
+frmMain::frmMain(const Platform& platform, BlockTable& table)
+    : platform_(platform),
+      table_(table),
+      rows_(table),
+      view_(platform.ui.createForm(mainWindowLayout())),
+      tmr1_(platform.ui.createTimer()),
+      ShellIcon1_(std::make_unique<ShellIcon>(platform.ui, platform.notifyIcon)),
+      status_(std::make_unique<StatusPane>(view_->textBox("Text2"))) {
+  tmr1_->setEnabled(false);
+  tmr1_->setInterval(100);
+  view_->listBox("List1").setRowSource(&rows_);
+  wireHandlers();
+  // The icon is in the notification area from the moment the window exists.
+  ShellIcon1_->setIcon(ImageId::Icon);
+  ShellIcon1_->setVisible(true);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::wireHandlers() {
+  FormView& v = *view_;
+  v.window().onResize = [this] { Form_Resize(); };
+  v.window().onClose = [this] { Form_Unload(); };
+  v.menuItem("mnuFile_Quit").onClick = [this] { mnuFile_Quit_Click(); };
+  v.menuItem("mnuFile_Save").onClick = [this] { mnuFile_Save_Click(); };
+  v.menuItem("mnuView_status").onClick = [this] { mnuView_status_Click(); };
+  v.menuItem("mnuView_Blocks").onClick = [this] { mnuView_Blocks_Click(); };
+  v.checkBox("Check2").onClick = [this] { Check2_Click(); };
+  v.slider("Slider1").onClick = [this] { Slider1_Click(); };
+  v.button("Command1").onClick = [this] { Command1_Click(); };
+  v.button("Command2").onClick = [this] { Command2_Click(); };
+  v.listBox("List1").onDrop = [this](const DropData& data) { List1_OLEDragDrop(data); };
+  tmr1_->onTimer = [this] { tmr1_Timer(); };
+  ShellIcon1_->DblClick = [this](int button) { ShellIcon1_DblClick(button); };
+}
+
+void frmMain::Form_Load() {
+  takeBlockLinkFromCommandLine();
+  registerUrlScheme();
+  table_.clear();
+
+  status_->clear();
+  status_->append(std::string(kHeaderLine) + "\r\n");
+  status_->append(std::string(kMakerAddress) + "\r\n\r\n");
+
+  view_->picture("Picture9").setImage(view_->picture("Picture8").image());
+  platform_.process.raisePriority();
+  platform_.ui.doEvents();
+
+  // Ends the program when the file can neither be opened nor created.
+  loadBlockListFile();
+
+  // From here on a failing step is skipped and start-up goes on.
+  try {
+    RefreshNS();
+  } catch (...) {
+  }
+  platform_.ui.doEvents();
+  tmr1_->setEnabled(true);
+  try {
+    LoadSettings();
+  } catch (...) {
+    view_->window().show();
+  }
+  if (!pendingBlockLink_.empty()) handleBlockLink(pendingBlockLink_);
+  ShellIcon1_->setToolTipText(kTrayTip);
+}
+
+bool frmMain::canHideToTray() const {
+  return platform_.notifyIcon.available() && ShellIcon1_->InTray();
+}
+
+void frmMain::Form_Resize() {
+  Window& window = view_->window();
+  if (window.windowState() == WindowState::Minimized && canHideToTray()) window.hide();
+}
+
+void frmMain::Form_Unload() {
+  if (auto error = writeBlockListFile()) {
+    platform_.ui.messageBox("Could not save the block list to " + error->path + ":\n" +
+                                error->reason + "\n\nThe file on disk was left as it was.",
+                            kAppTitle, MessageIcon::Critical);
+    platform_.process.endProcess(1);
+  }
+  if (auto error = SaveSettings()) {
+    platform_.ui.messageBox("Could not save the settings to " + error->path + ":\n" +
+                                error->reason + "\n\nThe file on disk was left as it was.",
+                            kAppTitle, MessageIcon::Critical);
+    platform_.process.endProcess(1);
+  }
+  platform_.process.endProcess(0);
+}
+
+void frmMain::mnuFile_Quit_Click() {
+  platform_.process.endProcess(0);
+}
+
+void frmMain::mnuView_status_Click() {
+  view_->panel("Picture3").setVisible(false);
+  view_->panel("Picture4").setVisible(true);
+}
+
+void frmMain::mnuView_Blocks_Click() {
+  view_->panel("Picture3").setVisible(true);
+  view_->panel("Picture4").setVisible(false);
+}
+
+void frmMain::ShellIcon1_DblClick(int button) {
+  if (button != 1) return;
+  Window& window = view_->window();
+  window.setWindowState(WindowState::Normal);
+  window.show();
+  platform_.ui.activateWindowByTitle(window.caption());
+}
+
+AddResult frmMain::ADDBANRANGE(const std::string& ORIGINALDATA) {
+  const AddResult result = hedgerow::ADDBANRANGE(table_, ORIGINALDATA);
+  if (result == AddResult::Stored) UPDATELIST();
+  return result;
+}
+
+void frmMain::UPDATELIST() {
+  view_->listBox("List1").refresh();
+}
+
+}  // namespace hedgerow

@@ -1,0 +1,98 @@
+// The main window: owns every control, the guard timer and the tray icon, and
+// runs start-up and the two ways of ending. All handlers run on the
+// user-interface thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/status_pane.h"
+#include "blocklist/ban_table.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "tray/shell_icon.h"
+
+namespace hedgerow {
+
+// List1's rows: the table's dense prefix, read lazily by the list control.
+class BanTableRows : public RowSource {
+ public:
+  explicit BanTableRows(const BlockTable& table) : table_(table) {}
+  int rowCount() const override { return table_.count(); }
+  std::string rowText(int row) const override { return table_.slot(row).ListDat; }
+
+ private:
+  const BlockTable& table_;
+};
+
+inline constexpr const char* kHeaderLine = "Hedgerow v2.0 Alpha";
+inline constexpr const char* kMakerAddress = "https://hedgerow.example.org/";
+inline constexpr const char* kTrayTip = "Hedgerow v2.0 alpha";
+inline constexpr const char* kAppTitle = "Hedgerow";
+
+class frmMain {
+ public:
+  // table is the program's BanTable; tests pass their own.
+  frmMain(const Platform& platform, BlockTable& table);
+  ~frmMain();
+  frmMain(const frmMain&) = delete;
+  frmMain& operator=(const frmMain&) = delete;
+
+  // Start-up, in its fixed order. May end the process (block link, or a block
+  // list file that can neither be opened nor created).
+  void Form_Load();
+  void Form_Resize();
+  // Writes both files and ends the process.
+  void Form_Unload();
+  void mnuFile_Quit_Click();
+  void mnuView_status_Click();
+  void mnuView_Blocks_Click();
+  void mnuFile_Save_Click();
+  void ShellIcon1_DblClick(int button);
+
+  // The block table's operations that show their effect in List1.
+  AddResult ADDBANRANGE(const std::string& ORIGINALDATA);
+  void UPDATELIST();
+
+  // The guard.
+  void RefreshNS();
+  void tmr1_Timer();
+  void Check2_Click();
+  void Slider1_Click();
+
+  // The range editor and the drop import.
+  void Command1_Click();
+  void Command2_Click();
+  void List1_OLEDragDrop(const DropData& data);
+
+  FormView& view() { return *view_; }
+  Timer& tmr1() { return *tmr1_; }
+  ShellIcon& ShellIcon1() { return *ShellIcon1_; }
+  BlockTable& table() { return table_; }
+
+ private:
+  // Block list file and settings file.
+  void loadBlockListFile();
+  std::optional<FileError> writeBlockListFile();
+  void LoadSettings();
+  std::optional<FileError> SaveSettings();
+  // The qvdat scheme and block links.
+  void takeBlockLinkFromCommandLine();
+  void registerUrlScheme();
+  void handleBlockLink(const std::string& link);
+  void wireHandlers();
+  // Where minimising may hide the window: only with an icon to come back by.
+  bool canHideToTray() const;
+
+  Platform platform_;
+  BlockTable& table_;
+  BanTableRows rows_;
+  std::unique_ptr<FormView> view_;
+  std::unique_ptr<Timer> tmr1_;
+  std::unique_ptr<ShellIcon> ShellIcon1_;
+  std::unique_ptr<StatusPane> status_;
+  std::string pendingBlockLink_;
+};
+
+}  // namespace hedgerow

@@ -1,0 +1,24 @@
+// Every platform service the program uses, chosen once by main.
+#pragma once
+
+#include "platform/files.h"
+#include "platform/ip_helper.h"
+#include "platform/notify_icon.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "platform/ui.h"
+#include "platform/url_scheme.h"
+
+namespace hedgerow {
+
+struct Platform {
+  Ui& ui;
+  Process& process;
+  Files& files;
+  IpHelper& ipHelper;
+  NotifyIcon& notifyIcon;
+  Shell& shell;
+  UrlSchemeRegistrar& urlScheme;
+};
+
+}  // namespace hedgerow

@@ -1,0 +1,28 @@
+// The running program: its command line, where it lives, its priority, and
+// how it ends.
+#pragma once
+
+#include <string>
+
+namespace hedgerow {
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // The command line after the program's own path, as one text.
+  virtual std::string commandLine() const = 0;
+  // Absolute directory that holds the program file, without a trailing separator.
+  virtual std::string programDirectory() const = 0;
+  // The program file's name without directory and extension ("hedgerow").
+  virtual std::string programName() const = 0;
+  // Absolute path of the program file.
+  virtual std::string programPath() const = 0;
+  // Joins the program directory and a file name with the platform's separator.
+  virtual std::string pathInProgramDirectory(const std::string& fileName) const = 0;
+  // Raises the process and its thread to high priority; failures are ignored.
+  virtual void raisePriority() = 0;
+  // Ends the process at once: no further handler runs, nothing is saved.
+  [[noreturn]] virtual void endProcess(int exitCode) = 0;
+};
+
+}  // namespace hedgerow

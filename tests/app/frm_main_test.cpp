@@ -1,0 +1,105 @@
+#include "app/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+
+namespace hedgerow {
+namespace {
+
+using fakes::FakePlatform;
+using fakes::ProcessEnded;
+
+class FrmMainTest : public ::testing::Test {
+ protected:
+  FakePlatform fake;
+  BlockTable table;
+};
+
+TEST_F(FrmMainTest, StartUpWritesTheHeaderAndStartsTheGuard) {
+  frmMain form(fake.platform(), table);
+  EXPECT_FALSE(form.tmr1().enabled());
+  EXPECT_EQ(form.tmr1().interval(), 100);
+  form.Form_Load();
+  auto& main = fake.main();
+  EXPECT_EQ(main.textBox("Text2").text(),
+            "Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n");
+  EXPECT_EQ(main.picture("Picture9").image(), ImageId::GuardOn);
+  EXPECT_EQ(fake.process.priorityRaises, 1);
+  EXPECT_TRUE(form.tmr1().enabled());
+  EXPECT_TRUE(main.window().isVisible());
+  EXPECT_EQ(form.ShellIcon1().ToolTipText(), "Hedgerow v2.0 alpha");
+  EXPECT_EQ(main.label("Label6(0)").caption(), "0");
+  EXPECT_EQ(main.label("Label6(1)").caption(), "0");
+}
+
+TEST_F(FrmMainTest, ViewMenuSwitchesPanels) {
+  frmMain form(fake.platform(), table);
+  form.Form_Load();
+  auto& main = fake.main();
+  EXPECT_TRUE(main.panel("Picture3").isVisible());
+  fakes::FakeMenuItem& status = *main.menuItems.at("mnuView_status");
+  fakes::FakeMenuItem& blocks = *main.menuItems.at("mnuView_Blocks");
+  status.click();
+  EXPECT_FALSE(main.panel("Picture3").isVisible());
+  EXPECT_TRUE(main.panel("Picture4").isVisible());
+  status.click();
+  EXPECT_TRUE(main.panel("Picture4").isVisible());
+  blocks.click();
+  EXPECT_TRUE(main.panel("Picture3").isVisible());
+  EXPECT_FALSE(main.panel("Picture4").isVisible());
+}
+
+TEST_F(FrmMainTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
+  for (bool trayAvailable : {true, false}) {
+    SCOPED_TRACE(trayAvailable);
+    FakePlatform platform;
+    platform.notifyIcon.available_ = trayAvailable;
+    BlockTable localTable;
+    frmMain form(platform.platform(), localTable);
+    form.Form_Load();
+    auto& window = platform.main().window_;
+    window.minimize();
+    EXPECT_EQ(window.isVisible(), !trayAvailable);
+    EXPECT_EQ(window.windowState(), WindowState::Minimized);
+  }
+}
+
+TEST_F(FrmMainTest, LeftDoubleClickOnTheTrayRestoresTheWindow) {
+  frmMain form(fake.platform(), table);
+  form.Form_Load();
+  auto& window = fake.main().window_;
+  window.minimize();
+  ASSERT_FALSE(window.isVisible());
+  form.ShellIcon1_DblClick(2);
+  EXPECT_FALSE(window.isVisible());
+  form.ShellIcon1_DblClick(1);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowState(), WindowState::Normal);
+  ASSERT_EQ(fake.ui.activated.size(), 1u);
+  EXPECT_EQ(fake.ui.activated[0], "Hedgerow v1.95");
+}
+
+TEST_F(FrmMainTest, QuitEndsAtOnceWithoutWriting) {
+  frmMain form(fake.platform(), table);
+  form.Form_Load();
+  const int writes = fake.files.writes;
+  EXPECT_THROW(fake.main().menuItems.at("mnuFile_Quit")->click(), ProcessEnded);
+  EXPECT_EQ(fake.files.writes, writes);
+}
+
+TEST_F(FrmMainTest, AddedEntriesShowAsNewLastRows) {
+  frmMain form(fake.platform(), table);
+  form.Form_Load();
+  auto& list = *fake.main().listBoxes.at("List1");
+  EXPECT_EQ(form.ADDBANRANGE("Evil Corporation:0.0.0.0-255.255.255.255"), AddResult::Stored);
+  EXPECT_EQ(form.ADDBANRANGE("Home:10.0.0.1"), AddResult::Stored);
+  const int refreshes = list.refreshes;
+  EXPECT_EQ(form.ADDBANRANGE("hello"), AddResult::NotAnAddress);
+  EXPECT_EQ(list.refreshes, refreshes);
+  EXPECT_EQ(list.rows(), (std::vector<std::string>{"Evil Corporation:0.0.0.0-255.255.255.255",
+                                                   "Home:10.0.0.1"}));
+}
+
+}  // namespace
+}  // namespace hedgerow

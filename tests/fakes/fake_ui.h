@@ -1,0 +1,246 @@
+// In-memory windowing: controls that keep their state, timers fired by hand,
+// message boxes recorded.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace hedgerow::fakes {
+
+class FakeControl {
+ public:
+  bool visible = true;
+};
+
+class FakePanel : public Control {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  bool visible = true;
+};
+
+class FakeLabel : public Label {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  void setCaption(const std::string& c) override { caption_ = c; }
+  std::string caption() const override { return caption_; }
+  bool visible = true;
+  std::string caption_;
+};
+
+class FakeTextBox : public TextBox {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  void setText(const std::string& t) override { text_ = t; }
+  std::string text() const override { return text_; }
+  void appendText(const std::string& t) override { text_ += t; }
+  bool visible = true;
+  std::string text_;
+};
+
+class FakeCheckBox : public CheckBox {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  int value() const override { return value_; }
+  void setValue(int v) override { value_ = v; }
+  // The user clicks it: toggles, then raises onClick.
+  void click() {
+    value_ = value_ ? 0 : 1;
+    if (onClick) onClick();
+  }
+  bool visible = true;
+  int value_ = 0;
+};
+
+class FakeSlider : public Slider {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  int value() const override { return value_; }
+  bool setValue(int v) override {
+    if (v < minimum || v > maximum) return false;
+    value_ = v;
+    return true;
+  }
+  // The user moves it to v, then it raises onClick.
+  void click(int v) {
+    setValue(v);
+    if (onClick) onClick();
+  }
+  bool visible = true;
+  int value_ = 0;
+  int minimum = 0;
+  int maximum = 100;
+};
+
+class FakeButton : public Button {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  void click() {
+    if (onClick) onClick();
+  }
+  bool visible = true;
+  std::string caption;
+};
+
+class FakeMenuItem : public MenuItem {
+ public:
+  std::string caption() const override { return caption_; }
+  void click() {
+    if (onClick) onClick();
+  }
+  std::string caption_;
+};
+
+class FakePictureBox : public PictureBox {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  void setImage(ImageId i) override { image_ = i; }
+  ImageId image() const override { return image_; }
+  bool visible = true;
+  ImageId image_ = ImageId::None;
+};
+
+class FakeListBox : public ListBox {
+ public:
+  void setVisible(bool v) override { visible = v; }
+  bool isVisible() const override { return visible; }
+  void setRowSource(const RowSource* s) override { source_ = s; }
+  void refresh() override {
+    ++refreshes;
+    selected_ = -1;
+  }
+  int rowCount() const override { return source_ ? source_->rowCount() : 0; }
+  std::string rowText(int row) const override { return source_->rowText(row); }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> all;
+    for (int i = 0; i < rowCount(); ++i) all.push_back(rowText(i));
+    return all;
+  }
+  int selectedIndex() const override { return selected_; }
+  void setSelectedIndex(int row) override { selected_ = row; }
+  void drop(const DropData& data) {
+    if (onDrop) onDrop(data);
+  }
+  bool visible = true;
+  int refreshes = 0;
+  int selected_ = -1;
+  const RowSource* source_ = nullptr;
+};
+
+class FakeTimer : public Timer {
+ public:
+  void setEnabled(bool e) override { enabled_ = e; }
+  bool enabled() const override { return enabled_; }
+  void setInterval(int ms) override { interval_ = ms; }
+  int interval() const override { return interval_; }
+  // The interval has passed: fires when enabled.
+  void fire() {
+    if (enabled_ && onTimer) onTimer();
+  }
+  bool enabled_ = false;
+  int interval_ = 0;
+};
+
+class FakeWindow : public Window {
+ public:
+  void show() override {
+    visible_ = true;
+    ++shows;
+  }
+  void hide() override {
+    visible_ = false;
+    ++hides;
+  }
+  bool isVisible() const override { return visible_; }
+  WindowState windowState() const override { return state_; }
+  void setWindowState(WindowState s) override {
+    state_ = s;
+    if (onResize) onResize();
+  }
+  std::string caption() const override { return caption_; }
+  void close() override {
+    if (onClose) onClose();
+  }
+  // The user minimises the window.
+  void minimize() { setWindowState(WindowState::Minimized); }
+  bool visible_ = false;
+  WindowState state_ = WindowState::Normal;
+  std::string caption_;
+  int shows = 0;
+  int hides = 0;
+};
+
+class FakeUi;
+
+class FakeFormView : public FormView {
+ public:
+  explicit FakeFormView(const FormSpec& spec, FakeUi* ui = nullptr);
+  ~FakeFormView() override;
+  Window& window() override { return window_; }
+  Control& panel(std::string_view name) override;
+  Label& label(std::string_view name) override;
+  TextBox& textBox(std::string_view name) override;
+  CheckBox& checkBox(std::string_view name) override;
+  Slider& slider(std::string_view name) override;
+  ListBox& listBox(std::string_view name) override;
+  Button& button(std::string_view name) override;
+  PictureBox& picture(std::string_view name) override;
+  MenuItem& menuItem(std::string_view name) override;
+
+  FakeWindow window_;
+  FormSpec spec;
+  std::map<std::string, std::unique_ptr<FakePanel>, std::less<>> panels;
+  std::map<std::string, std::unique_ptr<FakeLabel>, std::less<>> labels;
+  std::map<std::string, std::unique_ptr<FakeTextBox>, std::less<>> textBoxes;
+  std::map<std::string, std::unique_ptr<FakeCheckBox>, std::less<>> checkBoxes;
+  std::map<std::string, std::unique_ptr<FakeSlider>, std::less<>> sliders;
+  std::map<std::string, std::unique_ptr<FakeListBox>, std::less<>> listBoxes;
+  std::map<std::string, std::unique_ptr<FakeButton>, std::less<>> buttons;
+  std::map<std::string, std::unique_ptr<FakePictureBox>, std::less<>> pictures;
+  std::map<std::string, std::unique_ptr<FakeMenuItem>, std::less<>> menuItems;
+  FakeUi* ui = nullptr;
+};
+
+struct RecordedMessage {
+  std::string text;
+  std::string title;
+  MessageIcon icon;
+};
+
+class FakeUi : public Ui {
+ public:
+  std::unique_ptr<FormView> createForm(const FormSpec& spec) override;
+  std::unique_ptr<Timer> createTimer() override;
+  void messageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
+  void doEvents() override {
+    ++doEventsCalls;
+    if (onDoEvents) onDoEvents();
+  }
+  void activateWindowByTitle(const std::string& title) override { activated.push_back(title); }
+
+  // The most recently created form with this name (nullptr when none).
+  FakeFormView* form(std::string_view name) const;
+
+  std::vector<FakeFormView*> forms;  // forms alive now, oldest first; not owned
+  int formsCreated = 0;
+  int formsDestroyed = 0;
+  std::vector<FakeTimer*> timers;  // every timer created; not owned
+  std::vector<RecordedMessage> messages;
+  std::vector<std::string> activated;
+  int doEventsCalls = 0;
+  std::function<void()> onDoEvents;
+  std::function<void(const RecordedMessage&)> onMessageBox;  // runs while the box is open
+};
+
+}  // namespace hedgerow::fakes
