@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Hedgerow needs (Debian 12).
+set -euo pipefail
+packages=(
+  # build
+  cmake g++ make pkg-config clang-format
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins qt6-gtk-platformtheme
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # run: open files and links, find the tray
+  xdg-utils desktop-file-utils dbus
+  # tests: namespaces, a real X server and window manager, accessibility, a browser
+  iproute2 libcap2-bin xvfb openbox xdotool imagemagick x11-utils
+  python3 python3-pyatspi at-spi2-core dbus-x11 chromium
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
