@@ -14,8 +14,10 @@ namespace hedgerow {
 
 inline constexpr const char* kBlockListFileName = "Guarding.P2P";
 
-// Only every this many single-address lines lets pending events run during a
-// load; see loadBlockList.
+// Pending events run after every this many single-address lines of a load.
+// A count rather than a clock keeps loads repeatable; a full table parses in
+// about a millisecond, so at most 17 event runs keep the window painted
+// without each line paying for a pass through the event loop.
 inline constexpr int kLinesPerEventRun = 256;
 
 struct BlockListLoad {
@@ -32,8 +34,7 @@ struct BlockListLoad {
 // table with bounds 0; an address that does not convert (or converts to no
 // finite number) leaves its bound at 0 and the line still counts as loaded.
 // letEventsRun, when set, runs after the first single-address line and after
-// every kLinesPerEventRun-th one after it: often enough to keep a window
-// painted, rarely enough that a full table costs a handful of calls.
+// every kLinesPerEventRun-th one after it.
 BlockListLoad loadBlockList(std::string_view bytes, BlockTable& table,
                             const std::function<void()>& letEventsRun = {});
 

@@ -19,6 +19,7 @@ struct StoredSettings {
 StoredSettings readSettings(std::string_view bytes);
 
 // Halves go to the even neighbour, as the slider and the timer round.
+// value must lie within the range of int.
 int roundHalfToEven(double value);
 
 // The shortest decimal text that reads back as value, never in exponent
