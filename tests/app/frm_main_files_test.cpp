@@ -196,6 +196,8 @@ TEST(FrmMainSettingsTest, StoredSettingsSetTheWindowTheSliderTheLabelAndTheInter
       {" 0 \r\n - 0 \r\n", true, 0, 90, "0%", 105},
       {" 0 \r\n\t5\n0 %\r\n", true, 0, 50, "50%", 55},
       {" 0 \r\n2.5e1%\r\nignored\r\n", true, 0, 25, "25%", 80},
+      {" 0 \r\n.5e2x\r\n", true, 0, 50, "50%", 55},
+      {" 0 \r\n+-5\r\n", true, 0, 90, "0%", 105},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.file);
