@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/status_pane.h"
 #include "blocklist/ban_table.h"
@@ -93,6 +94,9 @@ class frmMain {
   std::unique_ptr<ShellIcon> ShellIcon1_;
   std::unique_ptr<StatusPane> status_;
   std::string pendingBlockLink_;
+  // The block list file's entry lines as this instance last read or wrote
+  // them: what another instance added since is told apart from what this one removed.
+  std::vector<std::string> blockListBase_;
 };
 
 }  // namespace hedgerow

@@ -1,17 +1,90 @@
 // The block list file and the settings file, as start-up and shutdown use them.
+#include <cstdint>
+
+#include "app/block_list_file.h"
 #include "app/frm_main.h"
+#include "app/settings_file.h"
 
 namespace hedgerow {
 
-void frmMain::loadBlockListFile() {}
+void frmMain::loadBlockListFile() {
+  const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  std::uint64_t length = 0;
+  std::string bytes;
+  std::optional<FileError> error = platform_.files.openOrCreate(path, length);
+  // A list that cannot be read must not go on to be replaced by an empty one
+  // at the next save, so a failed read ends the program like a failed open.
+  if (!error && length > 0) error = platform_.files.readAll(path, bytes);
+  if (error) {
+    platform_.ui.messageBox("Could not open the block list " + error->path + ":\n" + error->reason,
+                            kAppTitle, MessageIcon::Critical);
+    platform_.process.endProcess(1);
+  }
+  if (length == 0) return;
+
+  BlockListLoad load = loadBlockList(bytes, table_, [this] { platform_.ui.doEvents(); });
+  blockListBase_ = std::move(load.lines);
+  status_->append(loadReport(load));
+  view_->label("Label6(0)").setCaption(std::to_string(load.profiles));
+  view_->label("Label6(1)").setCaption(formatCount(load.ips));
+  UPDATELIST();
+}
+
 std::optional<FileError> frmMain::writeBlockListFile() {
+  const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  // Another instance (a block-link start, say) may have written entries since
+  // this one read the file; they are kept. An unreadable file has nothing to
+  // keep, and the write below reports what is wrong with it.
+  std::string now;
+  if (!platform_.files.readAll(path, now)) {
+    if (mergeBlockList(table_, blockListBase_, now).added > 0) UPDATELIST();
+  }
+  if (auto error = platform_.files.writeAtomically(path, blockListFileBytes(table_))) {
+    return error;
+  }
+  blockListBase_ = entryTexts(table_);
   return std::nullopt;
 }
+
 void frmMain::LoadSettings() {
-  view_->window().show();
+  Window& window = view_->window();
+  const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
+  std::uint64_t length = 0;
+  std::string bytes;
+  // Without a readable file the design values stand and the window is shown.
+  if (platform_.files.openOrCreate(path, length) || length == 0 ||
+      platform_.files.readAll(path, bytes)) {
+    window.show();
+    return;
+  }
+  const StoredSettings settings = readSettings(bytes);
+  CheckBox& check1 = view_->checkBox("Check1");
+  if (settings.launchMinimised) {
+    // Hidden only when the tray icon can bring the window back; otherwise it
+    // would be out of reach.
+    if (canHideToTray()) {
+      window.hide();
+    } else {
+      window.setWindowState(WindowState::Minimized);
+      window.show();
+    }
+    check1.setValue(1);
+  } else {
+    check1.setValue(0);
+    window.show();
+  }
+  const double a = settings.aggression;
+  // The slider refuses values outside its range and keeps its position; the
+  // label and the interval still follow the stored value.
+  view_->slider("Slider1").setValue(roundHalfToEven(a));
+  view_->label("Label2").setCaption(shortestDecimal(a) + "%");
+  tmr1_->setInterval(roundHalfToEven(105 - a));
 }
+
 std::optional<FileError> frmMain::SaveSettings() {
-  return std::nullopt;
+  const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
+  return platform_.files.writeAtomically(
+      path, settingsFileBytes(view_->checkBox("Check1").value(), view_->label("Label2").caption()));
 }
 
 }  // namespace hedgerow

@@ -1,0 +1,271 @@
+// Start-up and shutdown with the block list file and the settings file.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/block_list_file.h"
+#include "app/frm_main.h"
+#include "fakes/fake_platform.h"
+
+namespace hedgerow {
+namespace {
+
+using fakes::FakePlatform;
+using fakes::ProcessEnded;
+
+const std::string kListPath = "/opt/hedgerow/Guarding.P2P";
+const std::string kSettingsPath = "/opt/hedgerow/ZI2Config.p2p";
+
+std::string fileOf(const std::vector<std::string>& entries) {
+  std::string bytes;
+  for (const auto& e : entries) bytes += e + "\r\n";
+  for (int i = static_cast<int>(entries.size()); i < kBanTableSlots; ++i) bytes += "\r\n";
+  return bytes;
+}
+
+// One running instance: its own window and table over a shared FakeFiles.
+struct Instance {
+  explicit Instance(fakes::FakeFiles& files)
+      : form(Platform{fake.ui, fake.process, files, fake.ipHelper, fake.notifyIcon, fake.shell,
+                      fake.urlScheme},
+             *table) {}
+  void close() { EXPECT_THROW(fake.main().window_.close(), ProcessEnded); }
+  std::vector<std::string> rows() { return fake.main().listBoxes.at("List1")->rows(); }
+
+  FakePlatform fake;
+  std::unique_ptr<BlockTable> table = std::make_unique<BlockTable>();
+  frmMain form;
+};
+
+class FrmMainFilesTest : public ::testing::Test {
+ protected:
+  std::string text2() { return fake.main().textBox("Text2").text(); }
+  std::string label(const char* name) { return fake.main().label(name).caption(); }
+
+  FakePlatform fake;
+  std::unique_ptr<BlockTable> table = std::make_unique<BlockTable>();
+};
+
+constexpr const char* kHeader = "Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n";
+
+TEST_F(FrmMainFilesTest, AMissingListIsCreatedEmptyAndNothingIsReported) {
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_EQ(fake.files.contents.at(kListPath), "");
+  EXPECT_EQ(text2(), kHeader);
+  EXPECT_EQ(label("Label6(0)"), "0");
+  EXPECT_EQ(label("Label6(1)"), "0");
+  EXPECT_EQ(fake.main().listBoxes.at("List1")->refreshes, 0);
+}
+
+TEST_F(FrmMainFilesTest, TheLoadIsReportedCountedAndListed) {
+  fake.files.contents[kListPath] = fileOf({"Net:10.0.0.0-10.255.255.255", "Home:10.0.0.1", "junk"});
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_EQ(text2(), std::string(kHeader) +
+                         "Failed to read 1 lines.\r\n"
+                         "Successfully loaded 16777217 IPs from 2 profiles.\r\n\r\n");
+  EXPECT_EQ(label("Label6(0)"), "2");
+  EXPECT_EQ(label("Label6(1)"), "16777217");
+  EXPECT_EQ(fake.main().listBoxes.at("List1")->rows(),
+            (std::vector<std::string>{"Net:10.0.0.0-10.255.255.255", "Home:10.0.0.1", "junk"}));
+  EXPECT_EQ(fake.ui.doEventsCalls, 3);  // start-up's two, and one after the single address
+}
+
+TEST_F(FrmMainFilesTest, AListThatCannotBeOpenedEndsStartUpWithAMessage) {
+  fake.files.contents[kListPath] = fileOf({"Home:10.0.0.1"});
+  fake.files.unopenable.insert(kListPath);
+  frmMain form(fake.platform(), *table);
+  try {
+    form.Form_Load();
+    FAIL() << "start-up went on";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 1);
+  }
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_EQ(fake.ui.messages[0].text,
+            "Could not open the block list " + kListPath + ":\nPermission denied");
+  EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow");
+  EXPECT_FALSE(form.tmr1().enabled());
+  EXPECT_EQ(fake.files.writes, 0);
+}
+
+TEST_F(FrmMainFilesTest, ClosingWritesTheWholeTableAndTheSettings) {
+  fake.files.contents[kListPath] = fileOf({"Home:10.0.0.1"});
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  form.ADDBANRANGE("Evil:1.2.3.4");
+  EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
+  EXPECT_EQ(fake.files.contents.at(kListPath), fileOf({"Home:10.0.0.1", "Evil:1.2.3.4"}));
+  EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 0 \r\n90%\r\n");
+}
+
+TEST_F(FrmMainFilesTest, AFailedListSaveKeepsTheOldFileAndSkipsTheSettings) {
+  const std::string old = fileOf({"Home:10.0.0.1"});
+  fake.files.contents[kListPath] = old;
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  form.ADDBANRANGE("Evil:1.2.3.4");
+  fake.files.unwritable.insert(kListPath);
+  try {
+    fake.main().window_.close();
+    FAIL() << "did not end";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 1);
+  }
+  EXPECT_EQ(fake.files.contents.at(kListPath), old);
+  EXPECT_EQ(fake.files.contents.at(kSettingsPath), "");
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_NE(fake.ui.messages[0].text.find(kListPath), std::string::npos);
+  EXPECT_NE(fake.ui.messages[0].text.find("No space left on device"), std::string::npos);
+}
+
+TEST_F(FrmMainFilesTest, AFullFileSaysWhatWasNotLoaded) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i)
+    bytes += "n:10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\r\n";
+  fake.files.contents[kListPath] = bytes;
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_NE(text2().find("The list is full: 903 lines were not loaded.\r\n"), std::string::npos);
+  EXPECT_EQ(label("Label6(0)"), "4097");
+}
+
+TEST(FrmMainTwoInstancesTest, NeitherInstanceLosesTheOthersAdditions) {
+  fakes::FakeFiles files;
+  files.contents[kListPath] = fileOf({"a:1.0.0.1", "b:1.0.0.2", "c:1.0.0.3"});
+  Instance first(files);
+  Instance second(files);
+  first.form.Form_Load();
+  second.form.Form_Load();
+
+  // The second removes b and adds its own entry, then closes.
+  second.table->remove(1);
+  second.form.ADDBANRANGE("second:2.0.0.1");
+  second.close();
+  // A block-link start adds one more meanwhile (a third writer).
+  files.contents[kListPath] = fileOf({"a:1.0.0.1", "c:1.0.0.3", "second:2.0.0.1", "link:3.0.0.1"});
+
+  // The first removes c and adds its own; its save keeps both others' additions.
+  first.table->remove(2);
+  first.form.ADDBANRANGE("first:4.0.0.1");
+  first.close();
+  EXPECT_EQ(files.contents.at(kListPath),
+            fileOf({"a:1.0.0.1", "b:1.0.0.2", "first:4.0.0.1", "second:2.0.0.1", "link:3.0.0.1"}));
+  EXPECT_EQ(first.rows().size(), 5u);
+}
+
+TEST(FrmMainTwoInstancesTest, AnEntryRemovedAfterASaveStaysRemoved) {
+  fakes::FakeFiles files;
+  files.contents[kListPath] = fileOf({"a:1.0.0.1"});
+  Instance only(files);
+  only.form.Form_Load();
+  only.form.ADDBANRANGE("x:9.0.0.1");
+  only.close();  // the file now holds x; so does this instance's base
+  only.table->remove(1);
+  only.close();
+  EXPECT_EQ(files.contents.at(kListPath), fileOf({"a:1.0.0.1"}));
+}
+
+struct SettingsCase {
+  const char* file;
+  bool windowVisible;
+  int check1;
+  int slider;
+  const char* label2;
+  int interval;
+};
+
+TEST(FrmMainSettingsTest, StoredSettingsSetTheWindowTheSliderTheLabelAndTheInterval) {
+  const std::vector<SettingsCase> cases = {
+      {" 1 \r\n90%\r\n", false, 1, 90, "90%", 15},
+      {"1\r\n90\r\n", false, 1, 90, "90%", 15},
+      {"1.0\r\n50%", false, 1, 50, "50%", 55},
+      {" 2 \r\n90%\r\n", true, 0, 90, "90%", 15},
+      {"\r\n90%\r\n", true, 0, 90, "90%", 15},
+      {"yes\r\n90%\r\n", true, 0, 90, "90%", 15},
+      {" 0 \r\n250%\r\n", true, 0, 100, "100%", 5},
+      {" 0 \r\n-7\r\n", true, 0, 10, "10%", 95},
+      {" 0 \r\n3%\r\n", true, 0, 90, "3%", 102},
+      {" 0 \r\n", true, 0, 90, "0%", 105},
+      {" 0 \r\nabc\r\n", true, 0, 90, "0%", 105},
+      {" 0 \r\n12.5%\r\n", true, 0, 12, "12.5%", 92},
+      {" 0 \r\n13.5%\r\n", true, 0, 14, "13.5%", 92},
+      {" 0 \r\n - 0 \r\n", true, 0, 90, "0%", 105},
+      {" 0 \r\n\t5\n0 %\r\n", true, 0, 50, "50%", 55},
+      {" 0 \r\n2.5e1%\r\nignored\r\n", true, 0, 25, "25%", 80},
+      {" 0 \r\n.5e2x\r\n", true, 0, 50, "50%", 55},
+      {" 0 \r\n+-5\r\n", true, 0, 90, "0%", 105},
+  };
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    FakePlatform fake;
+    fake.files.contents[kSettingsPath] = c.file;
+    auto table = std::make_unique<BlockTable>();
+    frmMain form(fake.platform(), *table);
+    form.Form_Load();
+    auto& main = fake.main();
+    EXPECT_EQ(main.window_.isVisible(), c.windowVisible);
+    EXPECT_EQ(main.checkBox("Check1").value(), c.check1);
+    EXPECT_EQ(main.slider("Slider1").value(), c.slider);
+    EXPECT_EQ(main.label("Label2").caption(), c.label2);
+    EXPECT_EQ(form.tmr1().interval(), c.interval);
+  }
+}
+
+TEST(FrmMainSettingsTest, NoSettingsFileShowsTheWindowWithTheDesignValues) {
+  FakePlatform fake;
+  auto table = std::make_unique<BlockTable>();
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_EQ(fake.files.contents.at(kSettingsPath), "");
+  EXPECT_TRUE(fake.main().window_.isVisible());
+  EXPECT_EQ(fake.main().checkBox("Check1").value(), 0);
+  EXPECT_EQ(fake.main().slider("Slider1").value(), 90);
+  EXPECT_EQ(fake.main().label("Label2").caption(), "90%");
+  EXPECT_EQ(form.tmr1().interval(), 100);
+}
+
+TEST(FrmMainSettingsTest, AnUnreadableSettingsFileLeavesTheDesignValues) {
+  FakePlatform fake;
+  fake.files.contents[kSettingsPath] = " 1 \r\n50%\r\n";
+  fake.files.unopenable.insert(kSettingsPath);
+  auto table = std::make_unique<BlockTable>();
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_TRUE(fake.main().window_.isVisible());
+  EXPECT_EQ(fake.main().label("Label2").caption(), "90%");
+  EXPECT_EQ(form.tmr1().interval(), 100);
+}
+
+TEST(FrmMainSettingsTest, LaunchMinimisedWithoutATrayShowsTheWindowMinimised) {
+  FakePlatform fake;
+  fake.notifyIcon.available_ = false;
+  fake.files.contents[kSettingsPath] = " 1 \r\n90%\r\n";
+  auto table = std::make_unique<BlockTable>();
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_TRUE(fake.main().window_.isVisible());
+  EXPECT_EQ(fake.main().window_.windowState(), WindowState::Minimized);
+  EXPECT_EQ(fake.main().checkBox("Check1").value(), 1);
+}
+
+TEST(FrmMainSettingsTest, TheSavedFileHoldsTheFlagBetweenBlanksAndTheLabel) {
+  FakePlatform fake;
+  fake.files.contents[kSettingsPath] = " 0 \r\n3%\r\n";
+  auto table = std::make_unique<BlockTable>();
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
+  EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 0 \r\n3%\r\n");
+
+  fake.main().checkBox("Check1").setValue(1);
+  fake.main().label("Label2").setCaption("50%");
+  EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
+  EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 1 \r\n50%\r\n");
+}
+
+}  // namespace
+}  // namespace hedgerow

@@ -1,0 +1,319 @@
+#include "platform/linux/posix_files.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/block_list_file.h"
+#include "app/frm_main.h"
+#include "fakes/fake_platform.h"
+
+namespace hedgerow {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool isRoot() {
+  return ::geteuid() == 0;
+}
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hedgerow-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    file = dir / "Guarding.P2P";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, ignored);
+    fs::remove_all(dir, ignored);
+  }
+  // Names in the directory other than the file itself: stray temporaries.
+  std::vector<std::string> strayFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path() != file) names.push_back(e.path().filename());
+    }
+    return names;
+  }
+
+  fs::path dir;
+  fs::path file;
+  PosixFiles files;
+};
+
+// Runs body in a child process with a mount namespace of its own, so it may
+// mount over dir without touching the host. Returns the child's complaint, ""
+// when all was well.
+std::string inOwnMountNamespace(const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string result;
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      result = "cannot make a mount namespace";
+    } else {
+      result = body();
+    }
+    if (!result.empty()) (void)!::write(out[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string complaint;
+  char buffer[512];
+  ssize_t got;
+  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) complaint.append(buffer, got);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) complaint += " (child crashed)";
+  return complaint;
+}
+
+TEST_F(PosixFilesTest, OpenOrCreateCreatesAnEmptyFileOrGivesTheLength) {
+  std::uint64_t length = 99;
+  EXPECT_FALSE(files.openOrCreate(file, length));
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(fs::is_regular_file(file));
+  put(file, "a:1.2.3.4\r\n");
+  EXPECT_FALSE(files.openOrCreate(file, length));
+  EXPECT_EQ(length, 11u);
+}
+
+TEST_F(PosixFilesTest, WriteReplacesTheContentKeepsThePermissionsAndLeavesNoTemporary) {
+  put(file, "old\r\n");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string bytes(300 * 1024, 'n');  // several write calls
+  EXPECT_FALSE(files.writeAtomically(file, bytes));
+  std::string back;
+  EXPECT_FALSE(files.readAll(file, back));
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(strayFiles().empty());
+}
+
+TEST_F(PosixFilesTest, ADirectoryWhereTheFileShouldBeIsRefusedAndKept) {
+  fs::create_directory(file);
+  std::uint64_t length = 0;
+  std::string bytes;
+  for (const auto& error : {files.openOrCreate(file, length), files.readAll(file, bytes),
+                            files.writeAtomically(file, "x\r\n")}) {
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->path, file.string());
+    EXPECT_EQ(error->reason, "Is a directory");
+  }
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_TRUE(strayFiles().empty());
+}
+
+TEST_F(PosixFilesTest, AnUnreadableFileIsRefused) {
+  if (isRoot()) GTEST_SKIP() << "root reads files whatever their mode";
+  put(file, "a:1.2.3.4\r\n");
+  fs::permissions(file, fs::perms::none);
+  std::uint64_t length = 0;
+  std::string bytes;
+  EXPECT_EQ(files.openOrCreate(file, length)->reason, "Permission denied");
+  EXPECT_EQ(files.readAll(file, bytes)->reason, "Permission denied");
+}
+
+TEST_F(PosixFilesTest, AReadOnlyDirectoryRefusesTheSaveAndKeepsTheOldFile) {
+  put(file, "old\r\n");
+  auto check = [&]() -> std::string {
+    PosixFiles local;
+    const auto error = local.writeAtomically(file, "new\r\n");
+    if (!error) return "the save succeeded";
+    if (slurp(file) != "old\r\n") return "the old file changed";
+    if (!strayFiles().empty()) return "a temporary file was left";
+    return "";
+  };
+  if (!isRoot()) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(check(), "");
+    return;
+  }
+  // Root ignores modes; a read-only mount refuses root too.
+  EXPECT_EQ(inOwnMountNamespace([&]() -> std::string {
+              if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                  ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                          nullptr) != 0) {
+                return "cannot mount read-only";
+              }
+              return check();
+            }),
+            "");
+}
+
+TEST_F(PosixFilesTest, AFullDiskRefusesTheSaveAndKeepsTheOldFile) {
+  if (!isRoot()) GTEST_SKIP() << "needs root to mount a small file system";
+  EXPECT_EQ(inOwnMountNamespace([&]() -> std::string {
+              if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") != 0) {
+                return "cannot mount tmpfs";
+              }
+              const std::string old(4096, 'o');
+              put(file, old);
+              PosixFiles local;
+              const auto error = local.writeAtomically(file, std::string(64 * 1024, 'n'));
+              if (!error) return "the save succeeded";
+              if (error->reason != "No space left on device") return "reason: " + error->reason;
+              if (slurp(file) != old) return "the old file changed";
+              if (!strayFiles().empty()) return "a temporary file was left";
+              return "";
+            }),
+            "");
+}
+
+TEST_F(PosixFilesTest, ASaveThatFailsAtAnyStepLeavesTheOldFile) {
+  const std::string old = "old:1.2.3.4\r\n";
+  const std::string fresh(200 * 1024, 'n');
+  int steps = 0;
+  PosixFiles counting([&](std::string_view) {
+    ++steps;
+    return true;
+  });
+  put(file, old);
+  ASSERT_FALSE(counting.writeAtomically(file, fresh));
+  ASSERT_GE(steps, 7);  // open, four writes, fsync, close, rename
+
+  for (int failAt = 1; failAt <= steps; ++failAt) {
+    SCOPED_TRACE(failAt);
+    put(file, old);
+    int step = 0;
+    PosixFiles failing([&](std::string_view) { return ++step != failAt; });
+    const auto error = failing.writeAtomically(file, fresh);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->reason, "Input/output error");
+    EXPECT_EQ(slurp(file), old);
+    EXPECT_TRUE(strayFiles().empty());
+  }
+}
+
+TEST_F(PosixFilesTest, ASaveKilledAtAnyStepLeavesTheOldOrTheCompleteNewFile) {
+  const std::string old = "old:1.2.3.4\r\n";
+  const std::string fresh(200 * 1024, 'n');
+  for (int killAt = 1; killAt <= 9; ++killAt) {
+    SCOPED_TRACE(killAt);
+    put(file, old);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int step = 0;
+      PosixFiles dying([&](std::string_view) {
+        if (++step == killAt) ::_exit(3);
+        return true;
+      });
+      dying.writeAtomically(file, fresh);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string now = slurp(file);
+    EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+    EXPECT_EQ(now == fresh, WEXITSTATUS(status) == 0);
+    for (const auto& name : strayFiles()) fs::remove(dir / name);
+  }
+}
+
+// The whole start-up and close over real files.
+class RealFilesStartTest : public PosixFilesTest {
+ protected:
+  // Starts and closes one instance; returns the exit code of whichever ended it.
+  int startAndClose() {
+    fakes::FakePlatform fake;
+    fake.process.directory = dir;
+    auto table = std::make_unique<BlockTable>();
+    frmMain form(Platform{fake.ui, fake.process, files, fake.ipHelper, fake.notifyIcon, fake.shell,
+                          fake.urlScheme},
+                 *table);
+    try {
+      form.Form_Load();
+      loaded = entryTexts(*table);
+      fake.main().window_.close();
+    } catch (const fakes::ProcessEnded& ended) {
+      messages = fake.ui.messages;
+      return ended.exitCode;
+    }
+    ADD_FAILURE() << "close did not end the process";
+    return -1;
+  }
+  std::vector<std::string> loaded;
+  std::vector<fakes::RecordedMessage> messages;
+};
+
+TEST_F(RealFilesStartTest, BadContentIsLoadedAsFarAsItGoesAndWrittenBackWhole) {
+  std::string garbage;
+  unsigned seed = 7;
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    garbage.push_back(static_cast<char>(seed >> 16));
+  }
+  std::string manyLines;
+  for (int i = 0; i < 100000; ++i) manyLines += "n:1.2.3." + std::to_string(i % 256) + "\r\n";
+  const std::vector<std::pair<const char*, std::string>> inputs = {
+      {"binary garbage", garbage},
+      {"NUL bytes", std::string(4096, '\0')},
+      {"a 10 MB single line", "x:" + std::string(10 * 1024 * 1024, '1')},
+      {"100,000 lines", manyLines},
+  };
+  for (const auto& [what, bytes] : inputs) {
+    SCOPED_TRACE(what);
+    put(file, bytes);
+    EXPECT_EQ(startAndClose(), 0);
+    const std::string written = slurp(file);
+    // Everything up to the table's size comes back; the rest is reported as not loaded.
+    std::vector<std::string> expected = readEntryLines(bytes);
+    if (expected.size() > static_cast<std::size_t>(kBanTableSlots)) expected.resize(kBanTableSlots);
+    EXPECT_EQ(loaded, expected);
+    EXPECT_EQ(readEntryLines(slurp(file)), expected);
+    fs::remove(dir / "ZI2Config.p2p");
+    EXPECT_TRUE(strayFiles().empty());
+  }
+}
+
+TEST_F(RealFilesStartTest, ADirectoryWhereTheListShouldBeEndsStartUpWithTheReason) {
+  fs::create_directory(file);
+  EXPECT_EQ(startAndClose(), 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text,
+            "Could not open the block list " + file.string() + ":\nIs a directory");
+  EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST_F(RealFilesStartTest, AnUnreadableListEndsStartUpAndStaysAsItWas) {
+  if (isRoot()) GTEST_SKIP() << "root reads files whatever their mode";
+  put(file, "a:1.2.3.4\r\n");
+  fs::permissions(file, fs::perms::owner_write);
+  EXPECT_EQ(startAndClose(), 1);
+  fs::permissions(file, fs::perms::owner_all);
+  EXPECT_EQ(slurp(file), "a:1.2.3.4\r\n");
+}
+
+}  // namespace
+}  // namespace hedgerow
