@@ -28,8 +28,9 @@ class ShellIcon {
   // How long tmrMenu waits for a second left release before SingleClick.
   static constexpr int kSingleClickDelayMs = 500;
 
-  // Takes over shell's onCallbackMessage for the control's life. Nothing is
-  // sent to the shell until Visible is set (or loaded) true.
+  // Takes over shell's onCallbackMessage for the control's life; ui and shell
+  // must outlive the control. Nothing is sent to the shell until Visible is
+  // set (or loaded) true.
   ShellIcon(Ui& ui, NotifyIcon& shell);
   // Deletes the icon when it is in the tray.
   ~ShellIcon();

@@ -117,6 +117,10 @@ CommandOutcome runCommand(const std::vector<std::string>& argv, std::chrono::mil
       struct sigaction ignore {};
       ignore.sa_handler = SIG_IGN;
       sigaction(SIGPIPE, &ignore, nullptr);
+      // An inherited "ignore" for SIGCHLD would make the exit status vanish.
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      sigaction(SIGCHLD, &dfl, nullptr);
       const pid_t command = ::fork();
       if (command == 0) execCommand(path.c_str(), pointers.data(), output[1]);
       if (output[1] >= 0) ::close(output[1]);
