@@ -31,6 +31,9 @@ void frmMain::wireHandlers() {
   v.menuItem("mnuFile_Save").onClick = [this] { mnuFile_Save_Click(); };
   v.menuItem("mnuView_status").onClick = [this] { mnuView_status_Click(); };
   v.menuItem("mnuView_Blocks").onClick = [this] { mnuView_Blocks_Click(); };
+  v.menuItem("mnuSupport_kestrelsite1").onClick = [this] { mnuSupport_kestrelsite1_Click(); };
+  v.menuItem("mnuSupp_kestrelsite2").onClick = [this] { mnuSupp_kestrelsite2_Click(); };
+  v.menuItem("mnuSupp_zi2ipsite").onClick = [this] { mnuSupp_zi2ipsite_Click(); };
   v.checkBox("Check2").onClick = [this] { Check2_Click(); };
   v.slider("Slider1").onClick = [this] { Slider1_Click(); };
   v.button("Command1").onClick = [this] { Command1_Click(); };

@@ -31,6 +31,9 @@ inline constexpr const char* kHeaderLine = "Hedgerow v2.0 Alpha";
 inline constexpr const char* kMakerAddress = "https://hedgerow.example.org/";
 inline constexpr const char* kTrayTip = "Hedgerow v2.0 alpha";
 inline constexpr const char* kAppTitle = "Hedgerow";
+inline constexpr const char* kKestrelHomePage = "https://kestrel.example.org/";
+inline constexpr const char* kKestrelMirrorPage = "https://mirror.kestrel.example.net/";
+inline constexpr const char* kIpDatabasePage = "https://ipdb.example.org/uploadertest/zi2.asp";
 
 class frmMain {
  public:
@@ -51,6 +54,10 @@ class frmMain {
   void mnuView_Blocks_Click();
   void mnuFile_Save_Click();
   void ShellIcon1_DblClick(int button);
+  // The Support menu: each opens one of the maker's pages.
+  void mnuSupport_kestrelsite1_Click();
+  void mnuSupp_kestrelsite2_Click();
+  void mnuSupp_zi2ipsite_Click();
 
   // The block table's operations that show their effect in List1.
   AddResult ADDBANRANGE(const std::string& ORIGINALDATA);

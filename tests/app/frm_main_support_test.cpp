@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/frm_main.h"
+#include "fakes/fake_platform.h"
+
+namespace hedgerow {
+namespace {
+
+TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) {
+  struct Case {
+    const char* entry;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"mnuSupport_kestrelsite1", "https://kestrel.example.org/"},
+      {"mnuSupp_kestrelsite2", "https://mirror.kestrel.example.net/"},
+      {"mnuSupp_zi2ipsite", "https://ipdb.example.org/uploadertest/zi2.asp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    fakes::FakePlatform fake;
+    BlockTable table;
+    frmMain form(fake.platform(), table);
+    form.Form_Load();
+    auto& window = fake.main().window_;
+    const bool shown = window.isVisible();
+    const int shows = window.shows;
+
+    fake.main().menuItems.at(c.entry)->click();
+
+    ASSERT_EQ(fake.shell.executed.size(), 1u);
+    EXPECT_EQ(fake.shell.executed[0].verb, "Open");
+    EXPECT_EQ(fake.shell.executed[0].target, c.address);
+    EXPECT_TRUE(fake.ui.messages.empty());
+    EXPECT_EQ(window.isVisible(), shown);
+    EXPECT_EQ(window.shows, shows);
+  }
+}
+
+TEST(FrmMainSupportTest, UnassociatedPageTellsTheUserAndOffersTheChooser) {
+  fakes::FakePlatform fake;
+  fake.shell.answer = SE_ERR_NOASSOC;
+  BlockTable table;
+  frmMain form(fake.platform(), table);
+  form.Form_Load();
+  fake.main().menuItems.at("mnuSupp_kestrelsite2")->click();
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_EQ(fake.ui.messages[0].text, "Couldn't load the default application");
+  EXPECT_EQ(fake.shell.openWith, std::vector<std::string>{"https://mirror.kestrel.example.net/"});
+}
+
+}  // namespace
+}  // namespace hedgerow
