@@ -11,6 +11,7 @@ packages=(
   # tests: namespaces, a real X server and window manager, accessibility, a browser
   iproute2 libcap2-bin xvfb openbox xdotool imagemagick x11-utils
   python3 python3-pyatspi at-spi2-core dbus-x11 chromium
+  shared-mime-info libfile-mimeinfo-perl file libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do
