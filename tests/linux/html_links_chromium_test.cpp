@@ -89,14 +89,15 @@ class HtmlLinksChromiumTest : public ::testing::Test {
     const fs::path file = dir_ / "list.HTML";
     std::ofstream(file, std::ios::binary) << page;
     std::string chromium =
-        "timeout 120 chromium --headless --no-sandbox --disable-gpu "
+        "DBUS_SESSION_BUS_ADDRESS=disabled: timeout 120 chromium --headless --no-sandbox "
+        "--disable-gpu "
         "--disable-background-networking --disable-component-update --disable-sync "
         "--no-first-run --no-default-browser-check --disable-extensions "
         "--proxy-server=127.0.0.1:9 --host-resolver-rules='MAP * ~NOTFOUND' "
         "--user-data-dir='" +
         (dir_ / "profile").string() + "' --dump-dom 'file://" + file.string() + "' 2>/dev/null";
     // In a network namespace of its own where we may make one.
-    if (run("unshare -n true 2>/dev/null")) chromium = "unshare -n " + chromium;
+    if (run("unshare -n true 2>/dev/null")) chromium = "unshare -n env " + chromium;
     const auto dom = run(chromium);
     EXPECT_TRUE(dom.has_value()) << "chromium failed";
     std::vector<std::string> lines;
