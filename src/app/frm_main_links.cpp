@@ -1,13 +1,51 @@
-// Block links, the qvdat scheme, the HTML export and the Support menu.
+// Block links, the qvdat scheme and the HTML export.
+#include "app/block_link.h"
 #include "app/frm_main.h"
+#include "blocklist/html_export.h"
 
 namespace hedgerow {
+namespace {
 
-void frmMain::takeBlockLinkFromCommandLine() {}
-void frmMain::registerUrlScheme() {}
-void frmMain::handleBlockLink(const std::string&) {
+// Opens a document in its default application.
+void openExportedPage(Shell& shell, const std::string& path) {
+  shell.ShellExecuteA("Open", path, "", "", SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+void frmMain::takeBlockLinkFromCommandLine() {
+  pendingBlockLink_ = blockLinkFromCommandLine(platform_.process.commandLine());
+}
+
+void frmMain::registerUrlScheme() {
+  platform_.urlScheme.registerScheme(platform_.process.programDirectory(),
+                                     platform_.process.programName());
+}
+
+void frmMain::handleBlockLink(const std::string& link) {
+  const std::string entry = entryTextFromLink(link);
+  const AddResult result = ADDBANRANGE(entry);
+  // A file that cannot be written is left as it was; the link start goes on
+  // to its message and its end either way.
+  (void)writeBlockListFile();
+  (void)SaveSettings();
+  view_->window().hide();
+  // Ending at once runs no destructor, so the icon goes now.
+  ShellIcon1_->setVisible(false);
+  platform_.ui.messageBox(
+      blockLinkMessage(entry, result), kBlockLinkTitle,
+      result == AddResult::Stored ? MessageIcon::Information : MessageIcon::Exclamation);
   platform_.process.endProcess(0);
 }
-void frmMain::mnuFile_Save_Click() {}
+
+void frmMain::mnuFile_Save_Click() {
+  const std::string path = platform_.process.pathInProgramDirectory("list.HTML");
+  if (auto error = platform_.files.writeAtomically(path, exportHtml(table_))) {
+    platform_.ui.messageBox("Could not save the list to " + error->path + ":\n" + error->reason,
+                            kAppTitle, MessageIcon::Exclamation);
+    return;
+  }
+  openExportedPage(platform_.shell, path);
+}
 
 }  // namespace hedgerow

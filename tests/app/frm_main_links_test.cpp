@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "app/frm_main.h"
+#include "blocklist/html_export.h"
+#include "fakes/fake_platform.h"
+
+namespace hedgerow {
+namespace {
+
+using fakes::FakePlatform;
+using fakes::ProcessEnded;
+
+class FrmMainLinksTest : public ::testing::Test {
+ protected:
+  FakePlatform fake;
+  BlockTable table;
+};
+
+// What the user sees while the block-link message box is open.
+struct Seen {
+  bool windowVisible = true;
+  bool iconInTray = true;
+};
+
+TEST_F(FrmMainLinksTest, BlockLinkStartAddsReportsAndEnds) {
+  fake.process.commandLine_ = "qvdat:Evil%20Corporation@1.2.3.0:1.2.3.255";
+  frmMain form(fake.platform(), table);
+  Seen seen;
+  fake.ui.onMessageBox = [&](const fakes::RecordedMessage&) {
+    seen.windowVisible = fake.main().window().isVisible();
+    seen.iconInTray = form.ShellIcon1().InTray();
+  };
+  try {
+    form.Form_Load();
+    FAIL() << "start-up returned";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 0);
+  }
+  ASSERT_EQ(table.count(), 1);
+  EXPECT_EQ(table.slot(0).ListDat, "Evil Corporation:1.2.3.0-1.2.3.255");
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow Update");
+  EXPECT_EQ(fake.ui.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(fake.ui.messages[0].text,
+            "Added 'Evil Corporation:1.2.3.0-1.2.3.255' to blocklist.\r\n\r\n"
+            "Changes will only be effective once Hedgerow has been restarted.");
+  EXPECT_FALSE(seen.windowVisible);
+  EXPECT_FALSE(seen.iconInTray);
+  ASSERT_FALSE(fake.notifyIcon.calls.empty());
+  EXPECT_EQ(fake.notifyIcon.calls.back().message, NIM_DELETE);
+  // The guard ran as on any start.
+  EXPECT_TRUE(form.tmr1().enabled());
+  EXPECT_EQ(fake.urlScheme.registrations, (std::vector<std::string>{"/opt/hedgerow|hedgerow"}));
+}
+
+TEST_F(FrmMainLinksTest, EveryLinkFormAddsItsEntryOrSaysWhyNot) {
+  struct Case {
+    const char* commandLine;
+    const char* entry;
+    bool stored;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"qvdat://Evil Corporation@1.2.3.0:1.2.3.255/", "Evil Corporation:1.2.3.0-1.2.3.255", true,
+       ""},
+      {"QVDAT://Home@10.0.0.1", "Home:10.0.0.1", true, ""},
+      {"qvdat:Acme:West@1.2.3.4", "Acme-West:1.2.3.4", true, ""},
+      {"qvdat://1.2.3.4", "1.2.3.4", true, ""},
+      {"qvdat://a@b@1.2.3.4", "a:b:1.2.3.4", false, "not a valid address"},
+      {"qvdat:///", "", false, "not a valid address"},
+      {"qvdat:Dup@5.5.5.5", "Dup:5.5.5.5", false, "already in the list"},
+      {"qvdat:Line%0ABreak@1.2.3.4", "Line\nBreak:1.2.3.4", false, "line break"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    FakePlatform platform;
+    platform.process.commandLine_ = c.commandLine;
+    BlockTable localTable;
+    frmMain form(platform.platform(), localTable);
+    // The loaded list already holds 5.5.5.5.
+    platform.ui.onDoEvents = [&] {
+      if (localTable.count() == 0) form.ADDBANRANGE("Old:5.5.5.5");
+    };
+    EXPECT_THROW(form.Form_Load(), ProcessEnded);
+    ASSERT_EQ(platform.ui.messages.size(), 1u);
+    const auto& message = platform.ui.messages[0];
+    EXPECT_EQ(message.title, "Hedgerow Update");
+    const std::string quoted = "'" + std::string(c.entry) + "'";
+    if (c.stored) {
+      EXPECT_EQ(message.text.find("Added " + quoted + " to blocklist."), 0u) << message.text;
+      EXPECT_EQ(localTable.slot(localTable.count() - 1).ListDat, c.entry);
+    } else {
+      EXPECT_EQ(message.text.find("Did not add " + quoted), 0u) << message.text;
+      EXPECT_NE(message.text.find(c.why), std::string::npos) << message.text;
+      EXPECT_EQ(localTable.count(), 1);
+    }
+  }
+}
+
+TEST_F(FrmMainLinksTest, OtherCommandLinesStartNormally) {
+  for (const char* commandLine : {"", "qvdat://", "qvdat:/x", "C:\\list.txt"}) {
+    SCOPED_TRACE(commandLine);
+    FakePlatform platform;
+    platform.process.commandLine_ = commandLine;
+    BlockTable localTable;
+    frmMain form(platform.platform(), localTable);
+    EXPECT_NO_THROW(form.Form_Load());
+    EXPECT_TRUE(platform.ui.messages.empty());
+    EXPECT_EQ(form.ShellIcon1().ToolTipText(), "Hedgerow v2.0 alpha");
+    EXPECT_EQ(platform.urlScheme.registrations.size(), 1u);
+  }
+}
+
+TEST_F(FrmMainLinksTest, SaveAsHtmlWritesTheListAndOpensIt) {
+  frmMain form(fake.platform(), table);
+  form.Form_Load();
+  form.ADDBANRANGE("Evil Corporation:1.2.3.0-1.2.3.255");
+  form.ADDBANRANGE("1.2.3.4");
+  fake.main().menuItems.at("mnuFile_Save")->click();
+  const std::string path = "/opt/hedgerow/list.HTML";
+  EXPECT_EQ(fake.files.contents.at(path), exportHtml(table));
+  EXPECT_EQ(fake.files.contents.at(path).size(), 132u);
+  ASSERT_EQ(fake.shell.executed.size(), 1u);
+  EXPECT_EQ(fake.shell.executed[0].verb, "Open");
+  EXPECT_EQ(fake.shell.executed[0].target, path);
+  EXPECT_EQ(fake.shell.executed[0].parameters, "");
+  EXPECT_EQ(fake.shell.executed[0].directory, "");
+  EXPECT_EQ(fake.shell.executed[0].showCommand, SW_SHOWNORMAL);
+  EXPECT_TRUE(fake.ui.messages.empty());
+
+  // An empty table still gives a page, of zero bytes.
+  table.clear();
+  form.mnuFile_Save_Click();
+  EXPECT_EQ(fake.files.contents.at(path), "");
+  EXPECT_EQ(fake.shell.executed.size(), 2u);
+}
+
+TEST_F(FrmMainLinksTest, UnwritablePageIsReportedAndNotOpened) {
+  frmMain form(fake.platform(), table);
+  form.Form_Load();
+  form.ADDBANRANGE("1.2.3.4");
+  fake.files.unwritable.insert("/opt/hedgerow/list.HTML");
+  form.mnuFile_Save_Click();
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow");
+  EXPECT_NE(fake.ui.messages[0].text.find("/opt/hedgerow/list.HTML"), std::string::npos);
+  EXPECT_NE(fake.ui.messages[0].text.find("No space left on device"), std::string::npos);
+  EXPECT_TRUE(fake.shell.executed.empty());
+  EXPECT_EQ(table.count(), 1);
+}
+
+}  // namespace
+}  // namespace hedgerow
