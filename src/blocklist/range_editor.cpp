@@ -77,6 +77,12 @@ Form1::Form1(Ui& ui, AddRange addRange, std::function<void()> unloaded)
   view_->window().onClose = [this] { Form_QueryUnload(); };
 }
 
+Form1::~Form1() {
+  // Should a binding report a close while the window is torn down, the owner
+  // must not hear of it: it is the one destroying us.
+  unloading_ = true;
+}
+
 void Form1::show() {
   Window& window = view_->window();
   window.show();
@@ -84,6 +90,8 @@ void Form1::show() {
 }
 
 void Form1::Command1_Click() {
+  // A click that arrives after the dialog has closed adds nothing.
+  if (unloading_) return;
   addRange_(rangeEntryText(view_->textBox("Text1").text(), view_->textBox("Text2").text(),
                            view_->textBox("Text3").text()));
   // Closing runs Form_QueryUnload, so both ways out end the same way.

@@ -37,6 +37,8 @@ class Form1 {
   // Builds the dialog hidden. addRange receives the entry text (the main
   // window's ADDBANRANGE); unloaded is told when the dialog has closed.
   Form1(Ui& ui, AddRange addRange, std::function<void()> unloaded);
+  // Destroys the window without telling the owner.
+  ~Form1();
   Form1(const Form1&) = delete;
   Form1& operator=(const Form1&) = delete;
 

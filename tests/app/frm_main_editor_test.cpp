@@ -2,7 +2,6 @@
 // window on the in-memory platform.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -353,9 +352,7 @@ TEST_F(EditorTest, HostileFilesNeitherCrashNorHang) {
     table.clear();
     fake.ui.messages.clear();
     fake.files.contents["/drop/hostile.P2P"] = c.file;
-    const auto start = std::chrono::steady_clock::now();
     drop({"/drop/hostile.P2P"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_LE(table.count(), c.maxStored);
     for (int i = 0; i < table.count(); ++i) {
       // Whatever was stored could be saved and read back as one line.

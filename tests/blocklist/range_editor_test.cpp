@@ -122,6 +122,9 @@ TEST_F(Form1Test, CloseBoxUnloadsWithoutAdding) {
   // A second close report from the window system does not unload twice.
   view().window().close();
   EXPECT_EQ(unloads, 1);
+  // Nor does a click that arrives late add anything.
+  view().buttons.at("Command1")->click();
+  EXPECT_TRUE(added.empty());
 }
 
 }  // namespace
