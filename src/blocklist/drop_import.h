@@ -53,7 +53,8 @@ bool checkNumberMatches(std::string_view field, std::uint64_t fileSize);
 
 // What the import needs from its host: the window system for its messages,
 // the files, the table (read only, to tell which fields would change it) and
-// the host's ADDBANRANGE, which stores an entry and shows it in the list.
+// the host's ADDBANRANGE, which stores an entry and shows it in the list. Only
+// that ADDBANRANGE changes the table while the import runs.
 struct DropImportHost {
   Ui& ui;
   Files& files;
