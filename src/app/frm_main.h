@@ -10,6 +10,7 @@
 
 #include "app/status_pane.h"
 #include "blocklist/ban_table.h"
+#include "blocklist/range_editor.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "tray/shell_icon.h"
@@ -92,6 +93,9 @@ class frmMain {
   void wireHandlers();
   // Where minimising may hide the window: only with an icon to come back by.
   bool canHideToTray() const;
+  // The range dialog has closed; it is destroyed once its handler has returned.
+  void form1Unloaded();
+  void releaseClosedForm1();
 
   Platform platform_;
   BlockTable& table_;
@@ -104,6 +108,11 @@ class frmMain {
   // The block list file's entry lines as this instance last read or wrote
   // them: what another instance added since is told apart from what this one removed.
   std::vector<std::string> blockListBase_;
+  // The range dialog while open; the one that closed last, kept until its own
+  // handler has returned; the timer that destroys it right after that.
+  std::unique_ptr<Form1> Form1_;
+  std::unique_ptr<Form1> closedForm1_;
+  std::unique_ptr<Timer> form1Release_;
 };
 
 }  // namespace hedgerow

@@ -2,16 +2,9 @@
 #include "app/block_link.h"
 #include "app/frm_main.h"
 #include "blocklist/html_export.h"
+#include "platform/launcher.h"
 
 namespace hedgerow {
-namespace {
-
-// Opens a document in its default application.
-void openExportedPage(Shell& shell, const std::string& path) {
-  shell.ShellExecuteA("Open", path, "", "", SW_SHOWNORMAL);
-}
-
-}  // namespace
 
 void frmMain::takeBlockLinkFromCommandLine() {
   pendingBlockLink_ = blockLinkFromCommandLine(platform_.process.commandLine());
@@ -45,7 +38,7 @@ void frmMain::mnuFile_Save_Click() {
                             kAppTitle, MessageIcon::Exclamation);
     return;
   }
-  openExportedPage(platform_.shell, path);
+  OpenDocument(platform_.shell, platform_.ui, path);
 }
 
 }  // namespace hedgerow

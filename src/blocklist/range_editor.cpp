@@ -1,0 +1,109 @@
+#include "blocklist/range_editor.h"
+
+#include <utility>
+
+namespace hedgerow {
+namespace {
+
+constexpr const char* kBoldFont = "MS Sans Serif";
+constexpr double kBoldFontPoints = 8.25;
+
+ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect rect,
+                    const char* caption = "") {
+  ControlSpec spec;
+  spec.name = name;
+  spec.kind = kind;
+  spec.parent = parent;
+  spec.rect = rect;
+  spec.caption = caption;
+  if (kind == ControlKind::TextBox || kind == ControlKind::Button) {
+    spec.bold = true;
+    spec.font = kBoldFont;
+    spec.fontPoints = kBoldFontPoints;
+  }
+  return spec;
+}
+
+FormSpec buildLayout() {
+  using K = ControlKind;
+  FormSpec form;
+  form.name = "Form1";
+  form.caption = kRangeEditorCaption;
+  form.border = WindowBorder::FixedToolWindow;
+  form.clientWidth = 213;
+  form.clientHeight = 173;
+  form.centered = false;
+
+  form.controls.push_back(control("Picture1", K::Panel, "", {0, 0, 213, 45}));
+  form.controls.push_back(control("Label1", K::Label, "Picture1", {4, 0, 201, 17}, "Profile Name"));
+  form.controls.push_back(
+      control("Text1", K::TextBox, "Picture1", {4, 16, 201, 21}, "Evil Corporation"));
+  form.controls.push_back(control("Picture2", K::Panel, "", {0, 48, 213, 45}));
+  form.controls.push_back(
+      control("Label2", K::Label, "Picture2", {4, 0, 201, 17}, "Start of IP Range"));
+  form.controls.push_back(control("Text2", K::TextBox, "Picture2", {4, 16, 201, 21}, "0.0.0.0"));
+  form.controls.push_back(control("Picture3", K::Panel, "", {0, 96, 213, 45}));
+  form.controls.push_back(
+      control("Label3", K::Label, "Picture3", {4, 0, 201, 17}, "End of IP Range"));
+  form.controls.push_back(
+      control("Text3", K::TextBox, "Picture3", {4, 16, 201, 21}, "255.255.255.255"));
+  form.controls.push_back(control("Picture4", K::Panel, "", {0, 144, 213, 29}));
+  form.controls.push_back(
+      control("Command1", K::Button, "Picture4", {0, 0, 209, 25}, "Add This Range"));
+
+  form.tabOrder = {"Text1", "Text2", "Text3", "Command1"};
+  return form;
+}
+
+}  // namespace
+
+const FormSpec& rangeEditorLayout() {
+  static const FormSpec layout = buildLayout();
+  return layout;
+}
+
+std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
+                           const std::string& Text3) {
+  if (Text3.empty()) return Text1 + ":" + Text2;
+  return Text1 + ":" + Text2 + "-" + Text3;
+}
+
+Form1::Form1(Ui& ui, AddRange addRange, std::function<void()> unloaded)
+    : ui_(ui),
+      addRange_(std::move(addRange)),
+      unloaded_(std::move(unloaded)),
+      view_(ui.createForm(rangeEditorLayout())) {
+  view_->button("Command1").onClick = [this] { Command1_Click(); };
+  view_->window().onClose = [this] { Form_QueryUnload(); };
+}
+
+Form1::~Form1() {
+  // Should a binding report a close while the window is torn down, the owner
+  // must not hear of it: it is the one destroying us.
+  unloading_ = true;
+}
+
+void Form1::show() {
+  Window& window = view_->window();
+  window.show();
+  ui_.activateWindowByTitle(window.caption());
+}
+
+void Form1::Command1_Click() {
+  // A click that arrives after the dialog has closed adds nothing.
+  if (unloading_) return;
+  addRange_(rangeEntryText(view_->textBox("Text1").text(), view_->textBox("Text2").text(),
+                           view_->textBox("Text3").text()));
+  // Closing runs Form_QueryUnload, so both ways out end the same way.
+  view_->window().close();
+}
+
+void Form1::Form_QueryUnload() {
+  // A binding may report the close more than once; the owner hears it once.
+  if (unloading_) return;
+  unloading_ = true;
+  view_->window().hide();
+  if (unloaded_) unloaded_();
+}
+
+}  // namespace hedgerow

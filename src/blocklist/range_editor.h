@@ -1,0 +1,65 @@
+// The "Add New IP Range" dialog: a profile name and a start and end address,
+// turned into one block entry text. Runs on the user-interface thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/form_spec.h"
+#include "platform/ui.h"
+
+namespace hedgerow {
+
+inline constexpr const char* kRangeEditorCaption = "Add New IP Range";
+
+// Form1 as data: four bands, three labelled text boxes and the add button,
+// with the initial texts every new dialog shows.
+const FormSpec& rangeEditorLayout();
+
+// The entry text the dialog adds: Text1 ":" Text2, and "-" Text3 unless
+// Text3 is exactly empty. Nothing is trimmed or checked.
+std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
+                           const std::string& Text3);
+
+// One open dialog. It keeps no state beyond its controls, so a new Form1
+// always starts with the initial texts.
+//
+// Closing (by "Add This Range" or by the close box) hides the window and then
+// calls unloaded as the handler's very last step; the owner drops the dialog
+// in answer. Because that call comes from inside one of the dialog's own
+// event handlers, the owner must not destroy the dialog there and then: it
+// keeps it until that handler has returned (see frmMain::Command1_Click).
+class Form1 {
+ public:
+  using AddRange = std::function<void(const std::string& entryText)>;
+
+  // Builds the dialog hidden. addRange receives the entry text (the main
+  // window's ADDBANRANGE); unloaded is told when the dialog has closed.
+  Form1(Ui& ui, AddRange addRange, std::function<void()> unloaded);
+  // Destroys the window without telling the owner.
+  ~Form1();
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  // Shows the dialog without blocking and brings it to the front, keeping
+  // whatever has been typed.
+  void show();
+
+  // "Add This Range": passes the entry text on, then closes the dialog
+  // whether or not an entry was stored.
+  void Command1_Click();
+  // The window is being closed: it unloads itself.
+  void Form_QueryUnload();
+
+  FormView& view() { return *view_; }
+
+ private:
+  Ui& ui_;
+  AddRange addRange_;
+  std::function<void()> unloaded_;
+  std::unique_ptr<FormView> view_;
+  bool unloading_ = false;
+};
+
+}  // namespace hedgerow
