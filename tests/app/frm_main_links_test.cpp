@@ -48,6 +48,10 @@ TEST_F(FrmMainLinksTest, BlockLinkStartAddsReportsAndEnds) {
   EXPECT_FALSE(seen.iconInTray);
   ASSERT_FALSE(fake.notifyIcon.calls.empty());
   EXPECT_EQ(fake.notifyIcon.calls.back().message, NIM_DELETE);
+  // Both files were written before the message, and the next start loads the entry.
+  EXPECT_EQ(fake.files.contents["/opt/hedgerow/Guarding.P2P"].substr(0, 36),
+            "Evil Corporation:1.2.3.0-1.2.3.255\r\n");
+  EXPECT_EQ(fake.files.contents["/opt/hedgerow/ZI2Config.p2p"], " 0 \r\n90%\r\n");
   // The guard ran as on any start.
   EXPECT_TRUE(form.tmr1().enabled());
   EXPECT_EQ(fake.urlScheme.registrations, (std::vector<std::string>{"/opt/hedgerow|hedgerow"}));
