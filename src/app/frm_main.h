@@ -9,6 +9,7 @@
 
 #include "app/status_pane.h"
 #include "blocklist/ban_table.h"
+#include "guard/guard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "tray/shell_icon.h"
@@ -92,6 +93,7 @@ class frmMain {
   std::unique_ptr<Timer> tmr1_;
   std::unique_ptr<ShellIcon> ShellIcon1_;
   std::unique_ptr<StatusPane> status_;
+  std::unique_ptr<Guard> guard_;
   std::string pendingBlockLink_;
 };
 
