@@ -92,8 +92,8 @@ void BM_IdleTick(benchmark::State& state) {
   netStat.PollNetStat();
   for (auto _ : state) netStat.PollNetStat();
   state.counters["scans"] = scans;
-  state.counters["share_of_core_at_5ms"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 200.0,
+  state.counters["percent_of_core_at_5ms"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) / 20000.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
