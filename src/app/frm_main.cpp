@@ -11,7 +11,14 @@ frmMain::frmMain(const Platform& platform, BlockTable& table)
       view_(platform.ui.createForm(mainWindowLayout())),
       tmr1_(platform.ui.createTimer()),
       ShellIcon1_(std::make_unique<ShellIcon>(platform.ui, platform.notifyIcon)),
-      status_(std::make_unique<StatusPane>(view_->textBox("Text2"))) {
+      status_(std::make_unique<StatusPane>(view_->textBox("Text2"))),
+      guard_(std::make_unique<Guard>(
+          platform.ipHelper, table, platform.ui,
+          GuardControls{view_->checkBox("Check2"), view_->label("Label6(2)"),
+                        view_->picture("Picture8"), view_->picture("Picture9"),
+                        view_->picture("Picture10"), view_->slider("Slider1"),
+                        view_->label("Label2"), *tmr1_},
+          *status_, platform.process.programPath())) {
   tmr1_->setEnabled(false);
   tmr1_->setInterval(100);
   view_->listBox("List1").setRowSource(&rows_);

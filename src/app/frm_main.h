@@ -11,6 +11,7 @@
 #include "app/status_pane.h"
 #include "blocklist/ban_table.h"
 #include "blocklist/range_editor.h"
+#include "guard/guard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "tray/shell_icon.h"
@@ -104,6 +105,7 @@ class frmMain {
   std::unique_ptr<Timer> tmr1_;
   std::unique_ptr<ShellIcon> ShellIcon1_;
   std::unique_ptr<StatusPane> status_;
+  std::unique_ptr<Guard> guard_;
   std::string pendingBlockLink_;
   // The block list file's entry lines as this instance last read or wrote
   // them: what another instance added since is told apart from what this one removed.

@@ -3,9 +3,17 @@
 
 namespace hedgerow {
 
-void frmMain::RefreshNS() {}
-void frmMain::tmr1_Timer() {}
-void frmMain::Check2_Click() {}
-void frmMain::Slider1_Click() {}
+void frmMain::RefreshNS() {
+  guard_->RefreshNS();
+}
+void frmMain::tmr1_Timer() {
+  guard_->tmr1_Timer();
+}
+void frmMain::Check2_Click() {
+  guard_->Check2_Click();
+}
+void frmMain::Slider1_Click() {
+  guard_->Slider1_Click();
+}
 
 }  // namespace hedgerow

@@ -1,0 +1,192 @@
+// Connect-to-abort latency of the guard on the real system while other
+// connections open and close all the time (so the connection count hardly
+// moves): 300 blocked loopback connections, each timed from connect() to the
+// moment its owner sees the abort. The guard's ticks run on this thread as
+// the window timer would run them. Needs a network namespace of its own
+// (root): it destroys sockets.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "app/frm_main.h"
+#include "fakes/fake_platform.h"
+#include "platform/linux/linux_ip_helper.h"
+
+namespace hedgerow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kBlockedConnections = 300;
+
+bool enterOwnNamespace() {
+  static const bool entered = [] {
+    if (::unshare(CLONE_NEWNET) != 0) return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    ::close(fd);
+    return up;
+  }();
+  return entered;
+}
+
+sockaddr_in listenOn(const char* address, int& fd) {
+  fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, address, &local.sin_addr);
+  socklen_t length = sizeof(local);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), length);
+  ::listen(fd, 4096);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  return local;
+}
+
+int connectTo(const sockaddr_in& remote) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Closes with a reset, so that the churn leaves no TIME_WAIT rows behind.
+void closeAtOnce(int fd) {
+  const linger now{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+  ::close(fd);
+}
+
+void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
+  if (!enterOwnNamespace()) {
+    state.SkipWithError("needs a network namespace of its own (run as root)");
+    return;
+  }
+  fakes::FakePlatform fake;
+  LinuxIpHelper ip;
+  Platform platform{fake.ui,         fake.process, fake.files,    ip,
+                    fake.notifyIcon, fake.shell,   fake.urlScheme};
+  BlockTable table;
+  frmMain form(platform, table);
+  form.Form_Load();
+  form.ADDBANRANGE("Bench:127.0.0.2");
+  fake.main().sliders.at("Slider1")->click(static_cast<int>(state.range(0)));
+  const auto interval = std::chrono::milliseconds(form.tmr1().interval());
+
+  int blockedListener = -1, churnListener = -1;
+  const sockaddr_in blocked = listenOn("127.0.0.2", blockedListener);
+  const sockaddr_in churn = listenOn("127.0.0.3", churnListener);
+
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    std::vector<double> latenciesMs;
+    int notAborted = 0;
+
+    // Keeps 20 connections open, replacing one every millisecond.
+    std::thread churner([&] {
+      std::deque<int> open;
+      while (!done) {
+        const int client = connectTo(churn);
+        if (client >= 0) open.push_back(client);
+        const int server = ::accept(churnListener, nullptr, nullptr);
+        if (server >= 0) closeAtOnce(server);
+        if (open.size() > 20) {
+          closeAtOnce(open.front());
+          open.pop_front();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      for (int fd : open) closeAtOnce(fd);
+    });
+
+    std::thread victim([&] {
+      std::mt19937 random(1);
+      std::uniform_int_distribution<int> pauseUs(0, 2 * static_cast<int>(interval.count()) * 1000);
+      for (int i = 0; i < kBlockedConnections; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+        const auto start = Clock::now();
+        const int fd = connectTo(blocked);
+        if (fd < 0) continue;
+        const timeval patience{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+        char byte;
+        const ssize_t got = ::recv(fd, &byte, 1, 0);
+        const int error = errno;
+        if (got < 0 && error == ECONNABORTED) {
+          latenciesMs.push_back(
+              std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        } else {
+          ++notAborted;
+        }
+        ::close(fd);
+        const int server = ::accept4(blockedListener, nullptr, nullptr, SOCK_NONBLOCK);
+        if (server >= 0) ::close(server);
+      }
+      done = true;
+    });
+
+    // The window timer: a tick every interval on this (the UI) thread.
+    auto next = Clock::now();
+    double tickMsTotal = 0, tickMsMax = 0;
+    int ticks = 0;
+    while (!done) {
+      const auto tickStart = Clock::now();
+      form.tmr1_Timer();
+      const double tickMs =
+          std::chrono::duration<double, std::milli>(Clock::now() - tickStart).count();
+      tickMsTotal += tickMs;
+      tickMsMax = std::max(tickMsMax, tickMs);
+      ++ticks;
+      next += interval;
+      std::this_thread::sleep_until(next);
+    }
+    victim.join();
+    churner.join();
+
+    std::sort(latenciesMs.begin(), latenciesMs.end());
+    auto percentile = [&](double p) {
+      if (latenciesMs.empty()) return 0.0;
+      return latenciesMs[std::min(latenciesMs.size() - 1,
+                                  static_cast<std::size_t>(p * latenciesMs.size()))];
+    };
+    state.counters["interval_ms"] = static_cast<double>(interval.count());
+    state.counters["aborted"] = static_cast<double>(latenciesMs.size());
+    state.counters["not_aborted"] = notAborted;
+    state.counters["p50_ms"] = percentile(0.50);
+    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["tick_mean_ms"] = ticks ? tickMsTotal / ticks : 0.0;
+    state.counters["tick_max_ms"] = tickMsMax;
+    state.counters["max_ms"] = latenciesMs.empty() ? 0.0 : latenciesMs.back();
+  }
+  ::close(blockedListener);
+  ::close(churnListener);
+}
+BENCHMARK(BM_ConnectToAbortUnderChurn)
+    ->ArgName("aggression")
+    ->Arg(100)
+    ->Arg(90)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace hedgerow

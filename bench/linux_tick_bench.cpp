@@ -1,0 +1,114 @@
+// The guard's idle tick on the real system: one read of the TCP activity
+// counters, with 1,000 loopback connections open, next to the full table
+// dump a tick would otherwise need. Runs in a network namespace of its own
+// when it may (root), else on the host's loopback (it closes nothing).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "guard/net_stat.h"
+#include "platform/linux/linux_ip_helper.h"
+
+namespace hedgerow {
+namespace {
+
+// Listener and both ends of each connection, kept open for the whole run.
+std::vector<int> openConnections(int count) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+
+  std::vector<int> fds;
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, 4096) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return fds;
+  }
+  fds.push_back(listener);
+  for (int i = 0; i < count; ++i) {
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) break;
+    fds.push_back(client);
+    fds.push_back(::accept(listener, nullptr, nullptr));
+  }
+  return fds;
+}
+
+bool bringLoopbackUp() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  ::close(fd);
+  return up;
+}
+
+struct Setup {
+  Setup() {
+    ownNamespace = ::unshare(CLONE_NEWNET) == 0 && bringLoopbackUp();
+    fds = openConnections(1000);
+  }
+  bool ownNamespace = false;
+  std::vector<int> fds;
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void BM_TcpActivityRead(benchmark::State& state) {
+  state.counters["connections"] = static_cast<double>(setup().fds.size() / 2);
+  state.counters["own_namespace"] = setup().ownNamespace;
+  LinuxIpHelper ip;
+  for (auto _ : state) benchmark::DoNotOptimize(ip.tcpActivity());
+}
+BENCHMARK(BM_TcpActivityRead)->Unit(benchmark::kMicrosecond);
+
+// What a tick at aggression 100 (every 5 ms) costs when nothing changed;
+// percent_of_core_at_5ms is that cost as a share of the 5 ms.
+void BM_IdleTick(benchmark::State& state) {
+  setup();
+  LinuxIpHelper ip;
+  int scans = 0;
+  NetStat netStat(ip, [&] { ++scans; });
+  netStat.PollNetStat();
+  for (auto _ : state) netStat.PollNetStat();
+  state.counters["scans"] = scans;
+  state.counters["percent_of_core_at_5ms"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) / 20000.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+void BM_FullTableDump(benchmark::State& state) {
+  setup();
+  LinuxIpHelper ip;
+  std::vector<MibTcpRow> table;
+  for (auto _ : state) {
+    ip.GetTcpTable(table, false);
+    benchmark::DoNotOptimize(table.data());
+  }
+  state.counters["rows"] = static_cast<double>(table.size());
+}
+BENCHMARK(BM_FullTableDump)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace hedgerow
