@@ -71,7 +71,8 @@ TEST_F(FrmMainFilesTest, TheLoadIsReportedCountedAndListed) {
   EXPECT_EQ(label("Label6(1)"), "16777217");
   EXPECT_EQ(fake.main().listBoxes.at("List1")->rows(),
             (std::vector<std::string>{"Net:10.0.0.0-10.255.255.255", "Home:10.0.0.1", "junk"}));
-  EXPECT_EQ(fake.ui.doEventsCalls, 3);  // start-up's two, and one after the single address
+  // Start-up's two, one after the single address, one at the end of the scan.
+  EXPECT_EQ(fake.ui.doEventsCalls, 4);
 }
 
 TEST_F(FrmMainFilesTest, AListThatCannotBeOpenedEndsStartUpWithAMessage) {
