@@ -59,6 +59,15 @@ void applyFont(QWidget* widget, const ControlSpec& spec) {
   widget->setFont(font);
 }
 
+// Clicks anywhere on the control toggle it, not only on the box and caption.
+class WholeAreaCheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 }  // namespace
 
 HostWindow::HostWindow(const FormSpec& spec)
@@ -217,7 +226,7 @@ void QtFormView::createControl(const ControlSpec& spec) {
       break;
     }
     case ControlKind::CheckBox: {
-      auto* box = new QCheckBox(caption, parent);
+      auto* box = new WholeAreaCheckBox(caption, parent);
       // The classic gap between box and caption: the captions are measured for it.
       box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
       box->setChecked(spec.value != 0);
