@@ -1,0 +1,33 @@
+#!/bin/sh
+# Redraws the program icon and the two guard indicator images (ImageMagick).
+# Everything is drawn at four times the size and scaled down for clean edges.
+set -eu
+cd "$(dirname "$0")"
+FONT=DejaVu-Sans-Bold
+
+# Program icon, 32 x 32: a green shield with a row of hedge crowns.
+convert -size 128x128 xc:none \
+  -fill '#1f5f2a' -stroke '#0d2e13' -strokewidth 6 \
+  -draw 'path "M 64,6 L 116,22 L 112,70 Q 104,104 64,122 Q 24,104 16,70 L 12,22 Z"' \
+  -stroke none -fill '#4caf50' \
+  -draw 'circle 40,64 40,44' -draw 'circle 64,56 64,34' -draw 'circle 88,64 88,44' \
+  -fill '#81c784' -draw 'circle 58,48 58,40' -draw 'circle 34,58 34,52' -draw 'circle 82,58 82,52' \
+  -fill '#6d4c2f' -draw 'rectangle 36,80 92,88' -draw 'rectangle 60,80 68,106' \
+  -resize 32x32 -colors 255 PNG32:icon.png
+
+# Indicator images, 118 x 46: shield and words, green while guarding, grey when not.
+indicator() {
+  out=$1 face=$2 edge=$3 word=$4
+  convert -size 472x184 xc:'#f4f4f4' \
+    -fill "$face" -stroke "$edge" -strokewidth 8 -draw 'roundrectangle 8,8 463,175 28,28' \
+    -stroke none -fill white \
+    -draw 'path "M 92,30 L 140,44 L 136,92 Q 128,134 92,154 Q 56,134 48,92 L 44,44 Z"' \
+    -fill white -font $FONT -pointsize 52 -draw "text 170,82 'GUARD'" \
+    -pointsize 60 -draw "text 170,146 '$word'" \
+    -resize 118x46 PNG32:"$out"
+}
+indicator guard_on.png '#2e7d32' '#1b5e20' 'ON'
+indicator guard_off.png '#8d8d8d' '#616161' 'OFF'
+# The shield's mark: a tick while guarding, a bar when not.
+mogrify -fill none -stroke '#2e7d32' -strokewidth 3 -draw 'polyline 16,23 21,28 29,16' guard_on.png
+mogrify -fill '#8d8d8d' -stroke none -draw 'rectangle 16,21 30,25' guard_off.png

@@ -1,0 +1,135 @@
+// The program on Linux: picks the Linux and Qt bindings, creates the main
+// window and runs its start-up, then the event loop.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/frm_main.h"
+#include "blocklist/ban_table.h"
+#include "platform/linux/linux_process.h"
+#include "platform/linux/pending_services.h"
+#include "platform/qt/qt_form_view.h"
+#include "platform/qt/qt_images.h"
+#include "platform/qt/qt_notify_icon.h"
+#include "platform/qt/qt_ui.h"
+
+namespace {
+
+bool environmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+[[noreturn]] void noDisplay(const std::string& reason) {
+  std::fprintf(stderr, "hedgerow: cannot open a display (%s)\n", reason.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// While QApplication connects to the display, Qt's messages are held back: if
+// no platform plugin starts, Qt would abort with a page of advice; the user
+// gets one line instead.
+QString firstPlatformWarning;
+
+void messageDuringStartup(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    const QString reason = firstPlatformWarning.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0)
+                                                          : firstPlatformWarning;
+    noDisplay(reason.toStdString());
+  }
+  if (type != QtDebugMsg && firstPlatformWarning.isEmpty()) firstPlatformWarning = message;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program the way closing the window does.
+// The handler only writes to a pipe; the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+void onEndSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
+}
+
+void catchEndSignals() {
+  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+std::string argumentsAfterProgram(int argc, char** argv) {
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += ' ';
+    joined += argv[i];
+  }
+  return joined;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace hedgerow;
+  if (!environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY") &&
+      !environmentSet("QT_QPA_PLATFORM")) {
+    noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  // Until the window can save, an ending signal waits in the pipe.
+  catchEndSignals();
+
+  QtMessageHandler previousHandler = qInstallMessageHandler(messageDuringStartup);
+  QApplication app(argc, argv);
+  qInstallMessageHandler(previousHandler);
+  if (!firstPlatformWarning.isEmpty()) qWarning("%s", qPrintable(firstPlatformWarning));
+
+  // Hiding the window to the tray must not end the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName(QStringLiteral("hedgerow"));
+  QApplication::setWindowIcon(programIcon());
+
+  // Qt has taken its own options out of argv by now.
+  LinuxProcess process(argumentsAfterProgram(argc, argv));
+  QtUi ui;
+  PosixFiles files;
+  LinuxIpHelper ipHelper;
+  QtNotifyIcon notifyIcon;
+  XdgShell shell;
+  XdgUrlScheme urlScheme;
+  const Platform platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
+
+  frmMain form(platform, BanTable);
+  notifyIcon.setHostWindow(static_cast<QtFormView&>(form.view()).host());
+  form.Form_Load();
+
+  // From here on the table is complete, so ending through the window's own
+  // close path saves everything the user has.
+  bool ending = false;
+  auto endLikeClose = [&form, &ending] {
+    if (ending) return;
+    ending = true;
+    form.Form_Unload();
+  };
+  std::unique_ptr<QSocketNotifier> endSignals;
+  if (signalPipe[0] >= 0) {
+    endSignals = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(endSignals.get(), &QSocketNotifier::activated, [&] {
+      char byte;
+      while (read(signalPipe[0], &byte, 1) > 0) {
+      }
+      endSignals->setEnabled(false);
+      endLikeClose();
+    });
+  }
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, endLikeClose);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, endLikeClose);
+  return app.exec();
+}

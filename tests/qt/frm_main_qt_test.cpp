@@ -1,0 +1,186 @@
+// The main window on real widgets: its layout as the user sees it, the View
+// menu, minimising with and without a notification area, and restoring.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QTest>
+#include <memory>
+
+#include "app/frm_main.h"
+#include "app/main_window_layout.h"
+#include "fakes/fake_platform.h"
+#include "platform/qt/qt_form_view.h"
+#include "platform/qt/qt_notify_icon.h"
+#include "platform/qt/qt_ui.h"
+
+namespace hedgerow {
+namespace {
+
+TEST(MainWindowOnQt, ClientAreaIsExactBelowTheMenuBarAndCentred) {
+  QtFormView view(mainWindowLayout());
+  view.window().show();
+  HostWindow* host = view.host();
+  const int menuHeight = host->menuBar()->height();
+  EXPECT_GT(menuHeight, 0);
+  EXPECT_EQ(host->client()->geometry(), QRect(0, menuHeight, 281, 214));
+  EXPECT_EQ(host->size(), QSize(281, 214 + menuHeight));
+  EXPECT_EQ(host->minimumSize(), host->maximumSize());
+
+  const Qt::WindowFlags flags = host->windowFlags();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(host->windowTitle(), "Hedgerow v1.95");
+  EXPECT_FALSE(host->windowIcon().isNull());
+
+  const QRect screen = host->screen()->availableGeometry();
+  EXPECT_LE((host->geometry().center() - screen.center()).manhattanLength(), 2);
+}
+
+TEST(MainWindowOnQt, EveryControlHasItsRectangleCaptionBoldnessAndInitialState) {
+  QtFormView view(mainWindowLayout());
+  for (const ControlSpec& c : mainWindowLayout().controls) {
+    if (c.kind == ControlKind::ImageHolder) continue;
+    QWidget* widget = view.widget(c.name);
+    ASSERT_NE(widget, nullptr) << c.name;
+    EXPECT_EQ(widget->geometry(), QRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height))
+        << c.name;
+    EXPECT_EQ(widget->font().bold(), c.bold) << c.name;
+    if (auto* label = qobject_cast<QLabel*>(widget); label && c.kind == ControlKind::Label) {
+      EXPECT_EQ(label->text().toStdString(), c.caption) << c.name;
+    }
+  }
+  EXPECT_EQ(view.label("Label6(1)").caption(), "0");
+  EXPECT_EQ(view.label("Label2").caption(), "90%");
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(view.widget("Check2"))->isChecked());
+  EXPECT_EQ(qobject_cast<QCheckBox*>(view.widget("Check2"))->text(), "Block banned IPs.");
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(view.widget("Check1"))->isChecked());
+  EXPECT_EQ(qobject_cast<QCheckBox*>(view.widget("Check1"))->text(), "Lanch Minimzed");
+  auto* slider = qobject_cast<QSlider*>(view.widget("Slider1"));
+  EXPECT_EQ(slider->orientation(), Qt::Horizontal);
+  EXPECT_EQ(slider->value(), 90);
+  EXPECT_EQ(view.textBox("Text2").text(), "");
+  EXPECT_EQ(view.listBox("List1").rowCount(), 0);
+  EXPECT_EQ(view.picture("Picture8").image(), ImageId::GuardOn);
+  EXPECT_EQ(view.picture("Picture10").image(), ImageId::GuardOff);
+  EXPECT_FALSE(view.picture("Picture8").isVisible());
+
+  // Both panels are shown, the IP Ranges panel on top and opaque.
+  QWidget* client = view.host()->client();
+  EXPECT_TRUE(view.panel("Picture3").isVisible());
+  EXPECT_TRUE(view.panel("Picture4").isVisible());
+  EXPECT_TRUE(view.widget("Picture3")->autoFillBackground());
+  EXPECT_TRUE(view.widget("List1")->isAncestorOf(client->childAt(100, 80)) ||
+              client->childAt(100, 80) == view.widget("List1"));
+}
+
+TEST(MainWindowOnQt, MenusHaveTheirCaptionsAccessKeysAndSeparator) {
+  QtFormView view(mainWindowLayout());
+  const QList<QAction*> menus = view.host()->menuBar()->actions();
+  ASSERT_EQ(menus.size(), 3);
+  for (std::size_t m = 0; m < mainWindowLayout().menus.size(); ++m) {
+    const MenuSpec& spec = mainWindowLayout().menus[m];
+    QAction* menuAction = menus[static_cast<int>(m)];
+    EXPECT_EQ(menuAction->text().toStdString(), spec.caption);
+    const QList<QAction*> entries = menuAction->menu()->actions();
+    ASSERT_EQ(entries.size(), static_cast<int>(spec.entries.size())) << spec.name;
+    for (std::size_t e = 0; e < spec.entries.size(); ++e) {
+      QAction* entry = entries[static_cast<int>(e)];
+      if (spec.entries[e].caption == "-") {
+        EXPECT_TRUE(entry->isSeparator());
+      } else {
+        EXPECT_EQ(entry->text().toStdString(), spec.entries[e].caption);
+        EXPECT_EQ(entry, view.qtMenuItem(spec.entries[e].name).action());
+      }
+    }
+  }
+  // "&&" shows one ampersand; "&S" is the access key.
+  EXPECT_EQ(QKeySequence::mnemonic(view.qtMenuItem("mnuView_status").action()->text()),
+            QKeySequence(Qt::ALT | Qt::Key_S));
+}
+
+// frmMain over the real windowing, with the rest of the platform in memory.
+class FrmMainOnQt : public ::testing::Test {
+ protected:
+  explicit FrmMainOnQt(bool fakeTray = false) : fakeTray_(fakeTray) {}
+  void SetUp() override {
+    NotifyIcon& tray = fakeTray_ ? static_cast<NotifyIcon&>(fakes_.notifyIcon) : qtTray_;
+    platform_ = std::make_unique<Platform>(Platform{
+        ui_, fakes_.process, fakes_.files, fakes_.ipHelper, tray, fakes_.shell, fakes_.urlScheme});
+    form_ = std::make_unique<frmMain>(*platform_, table_);
+    form_->Form_Load();
+  }
+  QtFormView& view() { return static_cast<QtFormView&>(form_->view()); }
+
+  bool fakeTray_;
+  QtUi ui_;
+  QtNotifyIcon qtTray_;
+  fakes::FakePlatform fakes_;
+  std::unique_ptr<Platform> platform_;
+  BlockTable table_;
+  std::unique_ptr<frmMain> form_;
+};
+
+TEST_F(FrmMainOnQt, StartUpShowsTheWindowWithTheHeaderAndTheGuardImage) {
+  EXPECT_TRUE(view().host()->isVisible());
+  EXPECT_EQ(view().picture("Picture9").image(), ImageId::GuardOn);
+  EXPECT_EQ(qobject_cast<QLabel*>(view().widget("Picture9"))->pixmap().size(), QSize(118, 46));
+  const QString shown = qobject_cast<QPlainTextEdit*>(view().widget("Text2"))->toPlainText();
+  EXPECT_TRUE(shown.startsWith("Hedgerow v2.0 Alpha\nhttps://")) << shown.toStdString();
+}
+
+TEST_F(FrmMainOnQt, ViewMenuSwitchesPanelsThroughTheRealActions) {
+  QWidget* ranges = view().widget("Picture3");
+  QWidget* status = view().widget("Picture4");
+  EXPECT_TRUE(ranges->isVisible());
+  view().qtMenuItem("mnuView_status").action()->trigger();
+  EXPECT_FALSE(ranges->isVisible());
+  EXPECT_TRUE(status->isVisible());
+  view().qtMenuItem("mnuView_status").action()->trigger();
+  EXPECT_TRUE(status->isVisible());
+  view().qtMenuItem("mnuView_Blocks").action()->trigger();
+  EXPECT_TRUE(ranges->isVisible());
+  EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(FrmMainOnQt, ListShowsTheTableAfterAnAddition) {
+  ASSERT_EQ(form_->ADDBANRANGE("Evil Corporation:10.0.0.0-10.0.0.255"), AddResult::Stored);
+  auto* list = qobject_cast<QListView*>(view().widget("List1"));
+  ASSERT_EQ(list->model()->rowCount(), 1);
+  EXPECT_EQ(list->model()->data(list->model()->index(0, 0)).toString(),
+            "Evil Corporation:10.0.0.0-10.0.0.255");
+}
+
+TEST_F(FrmMainOnQt, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
+  if (qtTray_.available()) GTEST_SKIP() << "this desktop has a notification area";
+  view().window().setWindowState(WindowState::Minimized);
+  EXPECT_TRUE(view().host()->isMinimized());
+  EXPECT_TRUE(view().host()->isVisible());
+}
+
+class FrmMainOnQtWithTray : public FrmMainOnQt {
+ protected:
+  FrmMainOnQtWithTray() : FrmMainOnQt(true) {}
+};
+
+TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndALeftDoubleClickRestoresAndActivates) {
+  HostWindow* host = view().host();
+  view().window().setWindowState(WindowState::Minimized);
+  EXPECT_FALSE(host->isVisible());
+
+  form_->ShellIcon1_DblClick(2);
+  EXPECT_FALSE(host->isVisible());
+  form_->ShellIcon1_DblClick(1);
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_FALSE(host->isMinimized());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(host, 2000));
+}
+
+}  // namespace
+}  // namespace hedgerow
