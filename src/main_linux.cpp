@@ -14,8 +14,11 @@
 
 #include "app/frm_main.h"
 #include "blocklist/ban_table.h"
+#include "platform/linux/linux_ip_helper.h"
 #include "platform/linux/linux_process.h"
-#include "platform/linux/pending_services.h"
+#include "platform/linux/posix_files.h"
+#include "platform/linux/xdg_shell.h"
+#include "platform/linux/xdg_url_scheme.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_notify_icon.h"
