@@ -4,6 +4,7 @@
 #include "app/block_list_file.h"
 #include "app/frm_main.h"
 #include "app/settings_file.h"
+#include "guard/aggression.h"
 
 namespace hedgerow {
 
@@ -78,7 +79,7 @@ void frmMain::LoadSettings() {
   // label and the interval still follow the stored value.
   view_->slider("Slider1").setValue(roundHalfToEven(a));
   view_->label("Label2").setCaption(shortestDecimal(a) + "%");
-  tmr1_->setInterval(roundHalfToEven(105 - a));
+  tmr1_->setInterval(intervalForAggression(a));
 }
 
 std::optional<FileError> frmMain::SaveSettings() {
