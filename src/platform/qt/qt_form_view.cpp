@@ -29,7 +29,7 @@ namespace {
   std::abort();
 }
 
-constexpr double kLayoutFontPoints = 8.25;
+constexpr double kLayoutFontPoints = 8.0;
 const QStringList kNarrowSansFamilies = {
     QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
     QStringLiteral("Arial"),           QStringLiteral("Nimbus Sans"),
