@@ -206,6 +206,10 @@ def inner(program):
         code = app.wait(timeout=20)
         app = None
         check(code == 0, "SIGTERM should end the program like closing the window, got %d" % code)
+        if FILES_ARE_REAL:
+            with open(os.path.join(work, "Guarding.P2P"), "rb") as f:
+                check(f.read().startswith(BLOCK_LIST), "the block list was not written back")
+            check(os.path.exists(os.path.join(work, "ZI2Config.p2p")), "no settings file written")
         print("ok")
         return 0
     finally:
