@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,16 +40,21 @@ bool environmentSet(const char* name) {
 
 // While QApplication connects to the display, Qt's messages are held back: if
 // no platform plugin starts, Qt would abort with a page of advice; the user
-// gets one line instead.
-QString firstPlatformWarning;
+// gets one line instead. Otherwise the held messages are passed on.
+QStringList heldMessages;
+QString platformProblem;
 
-void messageDuringStartup(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void messageDuringStartup(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+  const bool fromPlatform =
+      context.category && QLatin1String(context.category).startsWith(QLatin1String("qt.qpa"));
+  if (fromPlatform && platformProblem.isEmpty()) platformProblem = message;
   if (type == QtFatalMsg) {
-    const QString reason = firstPlatformWarning.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0)
-                                                          : firstPlatformWarning;
+    const QString reason =
+        platformProblem.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : platformProblem;
     noDisplay(reason.toStdString());
   }
-  if (type != QtDebugMsg && firstPlatformWarning.isEmpty()) firstPlatformWarning = message;
+  if (type != QtDebugMsg) heldMessages.append(message);
 }
 
 // SIGTERM, SIGINT and SIGHUP end the program the way closing the window does.
@@ -92,7 +98,7 @@ int main(int argc, char** argv) {
   QtMessageHandler previousHandler = qInstallMessageHandler(messageDuringStartup);
   QApplication app(argc, argv);
   qInstallMessageHandler(previousHandler);
-  if (!firstPlatformWarning.isEmpty()) qWarning("%s", qPrintable(firstPlatformWarning));
+  for (const QString& message : heldMessages) qWarning("%s", qPrintable(message));
 
   // Hiding the window to the tray must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -39,7 +39,7 @@ ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect
 }
 
 // A small dialog with one control of each kind.
-FormSpec dialogSpec() {
+FormSpec dialogLayout() {
   FormSpec form;
   form.name = "Dialog";
   form.caption = "Add New IP Range";
@@ -94,7 +94,7 @@ class Rows : public RowSource {
 };
 
 TEST(QtFormView, BuildsEachKindAtItsRectangleWithItsCaptionAndState) {
-  const FormSpec spec = dialogSpec();
+  const FormSpec spec = dialogLayout();
   QtFormView view(spec);
   for (const ControlSpec& c : spec.controls) {
     QWidget* widget = view.widget(c.name);
@@ -131,7 +131,7 @@ TEST(QtFormView, BuildsEachKindAtItsRectangleWithItsCaptionAndState) {
 }
 
 TEST(QtFormView, ToolWindowHasOnlyACloseBoxAndAFixedClientArea) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   HostWindow* host = view.host();
   const Qt::WindowFlags flags = host->windowFlags();
@@ -145,8 +145,8 @@ TEST(QtFormView, ToolWindowHasOnlyACloseBoxAndAFixedClientArea) {
   EXPECT_EQ(view.window().caption(), "Add New IP Range");
 }
 
-TEST(QtFormView, NoButtonIsTheDefaultAndTabOrderFollowsTheSpec) {
-  QtFormView view(dialogSpec());
+TEST(QtFormView, NoButtonIsTheDefaultAndTabOrderFollowsTheLayout) {
+  QtFormView view(dialogLayout());
   auto* ok = widgetAs<QPushButton>(view, "Ok");
   EXPECT_FALSE(ok->isDefault());
   EXPECT_FALSE(ok->autoDefault());
@@ -163,20 +163,20 @@ TEST(QtFormView, UnknownNameOrWrongKindAbortsWithTheName) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        QtFormView view(dialogSpec());
+        QtFormView view(dialogLayout());
         view.label("Nothing");
       },
       "Nothing");
   EXPECT_DEATH(
       {
-        QtFormView view(dialogSpec());
+        QtFormView view(dialogLayout());
         view.label("Start");
       },
       "Start");
 }
 
 TEST(QtFormView, StatusPaneKeepsBytesAndShowsEachLineEndOnce) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   TextBox& log = view.textBox("Log");
   auto* edit = widgetAs<QPlainTextEdit>(view, "Log");
   log.setText("first\r\n");
@@ -191,7 +191,7 @@ TEST(QtFormView, StatusPaneKeepsBytesAndShowsEachLineEndOnce) {
 }
 
 TEST(QtFormView, AppendKeepsTheEndInViewWithoutResettingTheDocument) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   auto* edit = widgetAs<QPlainTextEdit>(view, "Log");
   TextBox& log = view.textBox("Log");
@@ -208,7 +208,7 @@ TEST(QtFormView, AppendKeepsTheEndInViewWithoutResettingTheDocument) {
 }
 
 TEST(QtFormView, CheckBoxRaisesClickForTheUserOnly) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   CheckBox& check = view.checkBox("Check");
   std::vector<int> seen;
@@ -222,7 +222,7 @@ TEST(QtFormView, CheckBoxRaisesClickForTheUserOnly) {
 }
 
 TEST(QtFormView, SliderRaisesClickOncePerUserMoveAndNeverWhenSetByTheProgram) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   Slider& slider = view.slider("Slider");
   auto* real = widgetAs<QSlider>(view, "Slider");
@@ -248,7 +248,7 @@ TEST(QtFormView, SliderRaisesClickOncePerUserMoveAndNeverWhenSetByTheProgram) {
 }
 
 TEST(QtFormView, ButtonAndMenuEventsReachTheirHandlers) {
-  FormSpec spec = dialogSpec();
+  FormSpec spec = dialogLayout();
   spec.menus = {{"mnuView", "&View", {{"mnuView_status", "&Status && Settings"}, {"mnudiv", "-"}}}};
   QtFormView view(spec);
   int clicks = 0;
@@ -265,7 +265,7 @@ TEST(QtFormView, ButtonAndMenuEventsReachTheirHandlers) {
 }
 
 TEST(QtFormView, ListReadsOnlyTheRowsItShowsAndRefreshDropsTheSelection) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   ListBox& list = view.listBox("List");
   auto* real = widgetAs<QListView>(view, "List");
@@ -297,7 +297,7 @@ TEST(QtFormView, ListReadsOnlyTheRowsItShowsAndRefreshDropsTheSelection) {
 }
 
 TEST(QtFormView, DroppedFilesReachTheListHandlerInOrderAndOtherDropsComeEmpty) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   auto* real = widgetAs<QListView>(view, "List");
   std::vector<DropData> drops;
@@ -334,7 +334,7 @@ TEST(QtFormView, DroppedFilesReachTheListHandlerInOrderAndOtherDropsComeEmpty) {
 }
 
 TEST(QtFormView, PictureShowsItsImageAndAHolderIsNeverShown) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   PictureBox& holder = view.picture("Holder");
   EXPECT_EQ(holder.image(), ImageId::GuardOff);
@@ -349,7 +349,7 @@ TEST(QtFormView, PictureShowsItsImageAndAHolderIsNeverShown) {
 }
 
 TEST(QtFormView, VisibilityIsTheControlsOwnEvenWhileTheWindowIsHidden) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   Control& band = view.panel("Band");
   EXPECT_FALSE(view.window().isVisible());
   EXPECT_TRUE(band.isVisible());
@@ -362,7 +362,7 @@ TEST(QtFormView, VisibilityIsTheControlsOwnEvenWhileTheWindowIsHidden) {
 }
 
 TEST(QtFormView, CloseRaisesOnCloseAndTheFormMayBeDestroyedThere) {
-  auto view = std::make_unique<QtFormView>(dialogSpec());
+  auto view = std::make_unique<QtFormView>(dialogLayout());
   view->window().show();
   QPointer<HostWindow> host = view->host();
   int closes = 0;
@@ -380,7 +380,7 @@ TEST(QtFormView, CloseRaisesOnCloseAndTheFormMayBeDestroyedThere) {
 }
 
 TEST(QtFormView, MinimisingAndRestoringRaiseResize) {
-  QtFormView view(dialogSpec());
+  QtFormView view(dialogLayout());
   view.window().show();
   std::vector<WindowState> states;
   view.window().onResize = [&] { states.push_back(view.window().windowState()); };

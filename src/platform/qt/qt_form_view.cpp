@@ -29,7 +29,7 @@ namespace {
   std::abort();
 }
 
-constexpr double kLayoutFontPoints = 8.25;
+constexpr double kLayoutFontPoints = 8.0;
 const QStringList kNarrowSansFamilies = {
     QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
     QStringLiteral("Arial"),           QStringLiteral("Nimbus Sans"),
@@ -52,7 +52,8 @@ void applyFont(QWidget* widget, const ControlSpec& spec) {
   if (spec.font.empty() && !spec.bold) return;
   QFont font = widget->font();
   if (!spec.font.empty()) {
-    font.setFamily(toQString(spec.font));
+    // Where the named font is missing, a narrow one of similar width stands in.
+    font.setFamilies(QStringList{toQString(spec.font)} + kNarrowSansFamilies);
     if (spec.fontPoints > 0) font.setPointSizeF(spec.fontPoints);
   }
   font.setBold(spec.bold);

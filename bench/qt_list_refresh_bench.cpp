@@ -1,0 +1,74 @@
+// List1 over the real widgets: refreshing a full table and painting the view,
+// against filling a list widget item by item.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QListWidget>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/main_window_layout.h"
+#include "platform/qt/qt_form_view.h"
+
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "qt_list_refresh_bench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class FullTable : public hedgerow::RowSource {
+ public:
+  FullTable() {
+    for (int i = 0; i < 4097; ++i) {
+      rows_.push_back("Profile " + std::to_string(i) + ":10." + std::to_string(i / 256) + "." +
+                      std::to_string(i % 256) + ".0-10." + std::to_string(i / 256) + "." +
+                      std::to_string(i % 256) + ".255");
+    }
+  }
+  int rowCount() const override { return static_cast<int>(rows_.size()); }
+  std::string rowText(int row) const override { return rows_[static_cast<std::size_t>(row)]; }
+
+ private:
+  std::vector<std::string> rows_;
+};
+
+void BM_List1RefreshAndPaint(benchmark::State& state) {
+  application();
+  hedgerow::QtFormView view(hedgerow::mainWindowLayout());
+  view.window().show();
+  FullTable table;
+  hedgerow::ListBox& list = view.listBox("List1");
+  list.setRowSource(&table);
+  auto* real = static_cast<QListView*>(view.widget("List1"));
+  for (auto _ : state) {
+    list.refresh();
+    benchmark::DoNotOptimize(real->grab());
+  }
+}
+BENCHMARK(BM_List1RefreshAndPaint)->Unit(benchmark::kMillisecond);
+
+// The naive way: one item per row, every text converted up front.
+void BM_ListWidgetFillAndPaint(benchmark::State& state) {
+  application();
+  QListWidget widget;
+  widget.resize(269, 160);
+  widget.show();
+  FullTable table;
+  for (auto _ : state) {
+    widget.clear();
+    for (int i = 0; i < table.rowCount(); ++i) {
+      widget.addItem(QString::fromStdString(table.rowText(i)));
+    }
+    benchmark::DoNotOptimize(widget.grab());
+  }
+}
+BENCHMARK(BM_ListWidgetFillAndPaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
