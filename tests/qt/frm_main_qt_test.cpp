@@ -182,5 +182,20 @@ TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndALeftDoubleClickRestoresAndActivates
   EXPECT_TRUE(QTest::qWaitForWindowActive(host, 2000));
 }
 
+TEST_F(FrmMainOnQtWithTray, ARealDoubleClickOnTheIconRestoresThroughTheTrayControl) {
+  HostWindow* host = view().host();
+  view().window().setWindowState(WindowState::Minimized);
+  ASSERT_FALSE(host->isVisible());
+  // What Qt reports for a double click, turned into mouse messages by the
+  // binding, then decoded by the tray control.
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {
+    for (std::uint32_t message : QtNotifyIcon::mouseMessagesFor(reason)) {
+      fakes_.notifyIcon.send(message);
+    }
+  }
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_FALSE(host->isMinimized());
+}
+
 }  // namespace
 }  // namespace hedgerow
