@@ -7,15 +7,15 @@ namespace {
 
 ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect rect,
                     const char* caption = "", bool bold = false, int value = 0) {
-  ControlSpec spec;
-  spec.name = name;
-  spec.kind = kind;
-  spec.parent = parent;
-  spec.rect = rect;
-  spec.caption = caption;
-  spec.bold = bold;
-  spec.value = value;
-  return spec;
+  ControlSpec layoutSpec;
+  layoutSpec.name = name;
+  layoutSpec.kind = kind;
+  layoutSpec.parent = parent;
+  layoutSpec.rect = rect;
+  layoutSpec.caption = caption;
+  layoutSpec.bold = bold;
+  layoutSpec.value = value;
+  return layoutSpec;
 }
 
 FormSpec buildLayout() {

@@ -1,7 +1,7 @@
 // The main window's layout, captions, initial states and menus.
 #pragma once
 
-#include "platform/form_spec.h"
+#include "platform/form_layout.h"
 
 namespace hedgerow {
 

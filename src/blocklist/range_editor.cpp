@@ -10,18 +10,18 @@ constexpr double kBoldFontPoints = 8.25;
 
 ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect rect,
                     const char* caption = "") {
-  ControlSpec spec;
-  spec.name = name;
-  spec.kind = kind;
-  spec.parent = parent;
-  spec.rect = rect;
-  spec.caption = caption;
+  ControlSpec layoutSpec;
+  layoutSpec.name = name;
+  layoutSpec.kind = kind;
+  layoutSpec.parent = parent;
+  layoutSpec.rect = rect;
+  layoutSpec.caption = caption;
   if (kind == ControlKind::TextBox || kind == ControlKind::Button) {
-    spec.bold = true;
-    spec.font = kBoldFont;
-    spec.fontPoints = kBoldFontPoints;
+    layoutSpec.bold = true;
+    layoutSpec.font = kBoldFont;
+    layoutSpec.fontPoints = kBoldFontPoints;
   }
-  return spec;
+  return layoutSpec;
 }
 
 FormSpec buildLayout() {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/form_spec.h"
+#include "platform/form_layout.h"
 #include "platform/ui.h"
 
 namespace hedgerow {

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "platform/controls.h"
-#include "platform/form_spec.h"
+#include "platform/form_layout.h"
 
 namespace hedgerow {
 
 // The real widgets of one window built from a FormSpec, found by control name.
-// Asking for a name that the spec does not hold, or for the wrong kind, is a
+// Asking for a name that the layout does not hold, or for the wrong kind, is a
 // programming error: the binding aborts with the name.
 class FormView {
  public:
@@ -35,7 +35,7 @@ class Ui {
  public:
   virtual ~Ui() = default;
   // Builds the window and its controls; the window starts hidden.
-  virtual std::unique_ptr<FormView> createForm(const FormSpec& spec) = 0;
+  virtual std::unique_ptr<FormView> createForm(const FormSpec& layoutSpec) = 0;
   virtual std::unique_ptr<Timer> createTimer() = 0;
   // Modal message with one OK button; pending events (timers) still run
   // while it is open. Returns when the user has closed it.

@@ -13,15 +13,15 @@ using fakes::FakeFormView;
 using fakes::FakeUi;
 
 TEST(RangeEditorLayout, IsASmallToolWindowOfFourBands) {
-  const FormSpec& spec = rangeEditorLayout();
-  EXPECT_EQ(spec.name, "Form1");
-  EXPECT_EQ(spec.caption, "Add New IP Range");
-  EXPECT_EQ(spec.border, WindowBorder::FixedToolWindow);
-  EXPECT_EQ(spec.clientWidth, 213);
-  EXPECT_EQ(spec.clientHeight, 173);
-  EXPECT_FALSE(spec.centered);
-  EXPECT_TRUE(spec.menus.empty());
-  EXPECT_EQ(spec.tabOrder, (std::vector<std::string>{"Text1", "Text2", "Text3", "Command1"}));
+  const FormSpec& layoutSpec = rangeEditorLayout();
+  EXPECT_EQ(layoutSpec.name, "Form1");
+  EXPECT_EQ(layoutSpec.caption, "Add New IP Range");
+  EXPECT_EQ(layoutSpec.border, WindowBorder::FixedToolWindow);
+  EXPECT_EQ(layoutSpec.clientWidth, 213);
+  EXPECT_EQ(layoutSpec.clientHeight, 173);
+  EXPECT_FALSE(layoutSpec.centered);
+  EXPECT_TRUE(layoutSpec.menus.empty());
+  EXPECT_EQ(layoutSpec.tabOrder, (std::vector<std::string>{"Text1", "Text2", "Text3", "Command1"}));
 
   struct Expected {
     const char* name;
@@ -42,9 +42,9 @@ TEST(RangeEditorLayout, IsASmallToolWindowOfFourBands) {
       {"Picture4", ControlKind::Panel, "", {0, 144, 213, 29}, ""},
       {"Command1", ControlKind::Button, "Picture4", {0, 0, 209, 25}, "Add This Range"},
   };
-  ASSERT_EQ(spec.controls.size(), std::size(expected));
-  for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-    const ControlSpec& c = spec.controls[i];
+  ASSERT_EQ(layoutSpec.controls.size(), std::size(expected));
+  for (std::size_t i = 0; i < layoutSpec.controls.size(); ++i) {
+    const ControlSpec& c = layoutSpec.controls[i];
     const Expected& e = expected[i];
     SCOPED_TRACE(e.name);
     EXPECT_EQ(c.name, e.name);

@@ -20,7 +20,7 @@ auto& find(Map& map, std::string_view name, const char* kind) {
 
 }  // namespace
 
-FakeFormView::FakeFormView(const FormSpec& s, FakeUi* owner) : spec(s), ui(owner) {
+FakeFormView::FakeFormView(const FormSpec& s, FakeUi* owner) : layoutSpec(s), ui(owner) {
   window_.caption_ = s.caption;
   for (const ControlSpec& c : s.controls) {
     switch (c.kind) {
@@ -118,8 +118,8 @@ FakeFormView::~FakeFormView() {
   ++ui->formsDestroyed;
 }
 
-std::unique_ptr<FormView> FakeUi::createForm(const FormSpec& spec) {
-  auto view = std::make_unique<FakeFormView>(spec, this);
+std::unique_ptr<FormView> FakeUi::createForm(const FormSpec& layoutSpec) {
+  auto view = std::make_unique<FakeFormView>(layoutSpec, this);
   forms.push_back(view.get());
   ++formsCreated;
   return view;
@@ -138,7 +138,7 @@ void FakeUi::messageBox(const std::string& text, const std::string& title, Messa
 
 FakeFormView* FakeUi::form(std::string_view name) const {
   for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
-    if ((*it)->spec.name == name) return *it;
+    if ((*it)->layoutSpec.name == name) return *it;
   }
   return nullptr;
 }

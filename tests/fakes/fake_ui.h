@@ -185,7 +185,7 @@ class FakeUi;
 
 class FakeFormView : public FormView {
  public:
-  explicit FakeFormView(const FormSpec& spec, FakeUi* ui = nullptr);
+  explicit FakeFormView(const FormSpec& layoutSpec, FakeUi* ui = nullptr);
   ~FakeFormView() override;
   Window& window() override { return window_; }
   Control& panel(std::string_view name) override;
@@ -199,7 +199,7 @@ class FakeFormView : public FormView {
   MenuItem& menuItem(std::string_view name) override;
 
   FakeWindow window_;
-  FormSpec spec;
+  FormSpec layoutSpec;
   std::map<std::string, std::unique_ptr<FakePanel>, std::less<>> panels;
   std::map<std::string, std::unique_ptr<FakeLabel>, std::less<>> labels;
   std::map<std::string, std::unique_ptr<FakeTextBox>, std::less<>> textBoxes;
@@ -220,7 +220,7 @@ struct RecordedMessage {
 
 class FakeUi : public Ui {
  public:
-  std::unique_ptr<FormView> createForm(const FormSpec& spec) override;
+  std::unique_ptr<FormView> createForm(const FormSpec& layoutSpec) override;
   std::unique_ptr<Timer> createTimer() override;
   void messageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
   void doEvents() override {

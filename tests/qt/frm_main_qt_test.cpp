@@ -85,18 +85,18 @@ TEST(MainWindowOnQt, MenusHaveTheirCaptionsAccessKeysAndSeparator) {
   const QList<QAction*> menus = view.host()->menuBar()->actions();
   ASSERT_EQ(menus.size(), 3);
   for (std::size_t m = 0; m < mainWindowLayout().menus.size(); ++m) {
-    const MenuSpec& spec = mainWindowLayout().menus[m];
+    const MenuSpec& layoutSpec = mainWindowLayout().menus[m];
     QAction* menuAction = menus[static_cast<int>(m)];
-    EXPECT_EQ(menuAction->text().toStdString(), spec.caption);
+    EXPECT_EQ(menuAction->text().toStdString(), layoutSpec.caption);
     const QList<QAction*> entries = menuAction->menu()->actions();
-    ASSERT_EQ(entries.size(), static_cast<int>(spec.entries.size())) << spec.name;
-    for (std::size_t e = 0; e < spec.entries.size(); ++e) {
+    ASSERT_EQ(entries.size(), static_cast<int>(layoutSpec.entries.size())) << layoutSpec.name;
+    for (std::size_t e = 0; e < layoutSpec.entries.size(); ++e) {
       QAction* entry = entries[static_cast<int>(e)];
-      if (spec.entries[e].caption == "-") {
+      if (layoutSpec.entries[e].caption == "-") {
         EXPECT_TRUE(entry->isSeparator());
       } else {
-        EXPECT_EQ(entry->text().toStdString(), spec.entries[e].caption);
-        EXPECT_EQ(entry, view.qtMenuItem(spec.entries[e].name).action());
+        EXPECT_EQ(entry->text().toStdString(), layoutSpec.entries[e].caption);
+        EXPECT_EQ(entry, view.qtMenuItem(layoutSpec.entries[e].name).action());
       }
     }
   }

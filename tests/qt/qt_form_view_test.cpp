@@ -29,13 +29,13 @@ namespace {
 
 ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect rect,
                     const char* caption = "") {
-  ControlSpec spec;
-  spec.name = name;
-  spec.kind = kind;
-  spec.parent = parent;
-  spec.rect = rect;
-  spec.caption = caption;
-  return spec;
+  ControlSpec layoutSpec;
+  layoutSpec.name = name;
+  layoutSpec.kind = kind;
+  layoutSpec.parent = parent;
+  layoutSpec.rect = rect;
+  layoutSpec.caption = caption;
+  return layoutSpec;
 }
 
 // A small dialog with one control of each kind.
@@ -94,9 +94,9 @@ class Rows : public RowSource {
 };
 
 TEST(QtFormView, BuildsEachKindAtItsRectangleWithItsCaptionAndState) {
-  const FormSpec spec = dialogLayout();
-  QtFormView view(spec);
-  for (const ControlSpec& c : spec.controls) {
+  const FormSpec layoutSpec = dialogLayout();
+  QtFormView view(layoutSpec);
+  for (const ControlSpec& c : layoutSpec.controls) {
     QWidget* widget = view.widget(c.name);
     if (c.kind == ControlKind::ImageHolder) {
       EXPECT_EQ(widget, nullptr);
@@ -248,9 +248,10 @@ TEST(QtFormView, SliderRaisesClickOncePerUserMoveAndNeverWhenSetByTheProgram) {
 }
 
 TEST(QtFormView, ButtonAndMenuEventsReachTheirHandlers) {
-  FormSpec spec = dialogLayout();
-  spec.menus = {{"mnuView", "&View", {{"mnuView_status", "&Status && Settings"}, {"mnudiv", "-"}}}};
-  QtFormView view(spec);
+  FormSpec layoutSpec = dialogLayout();
+  layoutSpec.menus = {
+      {"mnuView", "&View", {{"mnuView_status", "&Status && Settings"}, {"mnudiv", "-"}}}};
+  QtFormView view(layoutSpec);
   int clicks = 0;
   view.button("Ok").onClick = [&] { ++clicks; };
   QTest::mouseClick(widgetAs<QPushButton>(view, "Ok"), Qt::LeftButton);

@@ -48,15 +48,15 @@ Qt::WindowFlags flagsFor(WindowBorder border) {
   return Qt::Window | common | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
 }
 
-void applyFont(QWidget* widget, const ControlSpec& spec) {
-  if (spec.font.empty() && !spec.bold) return;
+void applyFont(QWidget* widget, const ControlSpec& layoutSpec) {
+  if (layoutSpec.font.empty() && !layoutSpec.bold) return;
   QFont font = widget->font();
-  if (!spec.font.empty()) {
+  if (!layoutSpec.font.empty()) {
     // Where the named font is missing, a narrow one of similar width stands in.
-    font.setFamilies(QStringList{toQString(spec.font)} + kNarrowSansFamilies);
-    if (spec.fontPoints > 0) font.setPointSizeF(spec.fontPoints);
+    font.setFamilies(QStringList{toQString(layoutSpec.font)} + kNarrowSansFamilies);
+    if (layoutSpec.fontPoints > 0) font.setPointSizeF(layoutSpec.fontPoints);
   }
-  font.setBold(spec.bold);
+  font.setBold(layoutSpec.bold);
   widget->setFont(font);
 }
 
@@ -71,10 +71,12 @@ class WholeAreaCheckBox : public QCheckBox {
 
 }  // namespace
 
-HostWindow::HostWindow(const FormSpec& spec)
-    : QMainWindow(nullptr, flagsFor(spec.border)), client_(new QWidget), centered_(spec.centered) {
-  setObjectName(toQString(spec.name));
-  setWindowTitle(toQString(spec.caption));
+HostWindow::HostWindow(const FormSpec& layoutSpec)
+    : QMainWindow(nullptr, flagsFor(layoutSpec.border)),
+      client_(new QWidget),
+      centered_(layoutSpec.centered) {
+  setObjectName(toQString(layoutSpec.name));
+  setWindowTitle(toQString(layoutSpec.caption));
   setWindowIcon(programIcon());
   // The rectangles are measured for a narrow 8-point user-interface font;
   // the desktop's wider default would cut the captions.
@@ -85,7 +87,7 @@ HostWindow::HostWindow(const FormSpec& spec)
   font.setPointSizeF(kLayoutFontPoints);
   setFont(font);
   client_->setObjectName(QStringLiteral("client"));
-  client_->setFixedSize(spec.clientWidth, spec.clientHeight);
+  client_->setFixedSize(layoutSpec.clientWidth, layoutSpec.clientHeight);
   setCentralWidget(client_);
   // The window takes exactly the size of its menu bar and client area.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -162,12 +164,12 @@ void QtWindow::close() {
   host_->close();
 }
 
-QtFormView::QtFormView(const FormSpec& spec)
-    : host_(new HostWindow(spec)), window_(std::make_unique<QtWindow>(host_)) {
-  for (const ControlSpec& control : spec.controls) createControl(control);
-  createMenus(spec);
+QtFormView::QtFormView(const FormSpec& layoutSpec)
+    : host_(new HostWindow(layoutSpec)), window_(std::make_unique<QtWindow>(host_)) {
+  for (const ControlSpec& control : layoutSpec.controls) createControl(control);
+  createMenus(layoutSpec);
   QWidget* previous = nullptr;
-  for (const std::string& name : spec.tabOrder) {
+  for (const std::string& name : layoutSpec.tabOrder) {
     QWidget* next = widget(name);
     if (!next) missingControl(name, "input");
     if (previous) QWidget::setTabOrder(previous, next);
@@ -183,16 +185,16 @@ QtFormView::~QtFormView() {
   host_->deleteLater();
 }
 
-void QtFormView::createControl(const ControlSpec& spec) {
+void QtFormView::createControl(const ControlSpec& layoutSpec) {
   QWidget* parent = host_->client();
-  if (!spec.parent.empty()) {
-    parent = widget(spec.parent);
-    if (!parent) missingControl(spec.parent, "parent");
+  if (!layoutSpec.parent.empty()) {
+    parent = widget(layoutSpec.parent);
+    if (!parent) missingControl(layoutSpec.parent, "parent");
   }
-  const QString caption = toQString(spec.caption);
+  const QString caption = toQString(layoutSpec.caption);
   QWidget* created = nullptr;
   std::unique_ptr<Control> control;
-  switch (spec.kind) {
+  switch (layoutSpec.kind) {
     case ControlKind::Panel: {
       created = new QWidget(parent);
       // Panels stacked on one another must hide what lies below them.
@@ -222,7 +224,7 @@ void QtFormView::createControl(const ControlSpec& spec) {
       edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       created = edit;
       auto box = std::make_unique<QtMultiLineTextBox>(edit);
-      box->setText(spec.caption);
+      box->setText(layoutSpec.caption);
       control = std::move(box);
       break;
     }
@@ -230,21 +232,21 @@ void QtFormView::createControl(const ControlSpec& spec) {
       auto* box = new WholeAreaCheckBox(caption, parent);
       // The classic gap between box and caption: the captions are measured for it.
       box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
-      box->setChecked(spec.value != 0);
+      box->setChecked(layoutSpec.value != 0);
       created = box;
       control = std::make_unique<QtCheckBox>(box);
       break;
     }
     case ControlKind::Slider: {
       auto* slider = new QSlider(Qt::Horizontal, parent);
-      slider->setRange(spec.minimum, spec.maximum);
-      slider->setSingleStep(spec.smallChange);
-      slider->setPageStep(spec.largeChange);
-      if (spec.tickFrequency > 0) {
-        slider->setTickInterval(spec.tickFrequency);
+      slider->setRange(layoutSpec.minimum, layoutSpec.maximum);
+      slider->setSingleStep(layoutSpec.smallChange);
+      slider->setPageStep(layoutSpec.largeChange);
+      if (layoutSpec.tickFrequency > 0) {
+        slider->setTickInterval(layoutSpec.tickFrequency);
         slider->setTickPosition(QSlider::TicksBelow);
       }
-      slider->setValue(spec.value);
+      slider->setValue(layoutSpec.value);
       created = slider;
       control = std::make_unique<QtSlider>(slider);
       break;
@@ -273,26 +275,27 @@ void QtFormView::createControl(const ControlSpec& spec) {
       label->setLineWidth(1);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       created = label;
-      control = std::make_unique<QtPictureBox>(label, static_cast<ImageId>(spec.value));
+      control = std::make_unique<QtPictureBox>(label, static_cast<ImageId>(layoutSpec.value));
       break;
     }
     case ControlKind::ImageHolder:
-      control = std::make_unique<QtPictureBox>(nullptr, static_cast<ImageId>(spec.value));
+      control = std::make_unique<QtPictureBox>(nullptr, static_cast<ImageId>(layoutSpec.value));
       break;
   }
   if (created) {
-    created->setObjectName(toQString(spec.name));
-    created->setGeometry(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height);
-    applyFont(created, spec);
-    widgets_.emplace(spec.name, created);
+    created->setObjectName(toQString(layoutSpec.name));
+    created->setGeometry(layoutSpec.rect.left, layoutSpec.rect.top, layoutSpec.rect.width,
+                         layoutSpec.rect.height);
+    applyFont(created, layoutSpec);
+    widgets_.emplace(layoutSpec.name, created);
   }
-  controls_.emplace(spec.name, std::move(control));
+  controls_.emplace(layoutSpec.name, std::move(control));
 }
 
-void QtFormView::createMenus(const FormSpec& spec) {
-  if (spec.menus.empty()) return;
+void QtFormView::createMenus(const FormSpec& layoutSpec) {
+  if (layoutSpec.menus.empty()) return;
   QMenuBar* bar = host_->menuBar();
-  for (const MenuSpec& menuSpec : spec.menus) {
+  for (const MenuSpec& menuSpec : layoutSpec.menus) {
     QMenu* menu = bar->addMenu(toQString(menuSpec.caption));
     menu->setObjectName(toQString(menuSpec.name));
     menuItems_.emplace(menuSpec.name, std::make_unique<QtMenuItem>(menu->menuAction()));

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/form_spec.h"
+#include "platform/form_layout.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/ui.h"
 
@@ -20,7 +20,7 @@ class HostWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit HostWindow(const FormSpec& spec);
+  explicit HostWindow(const FormSpec& layoutSpec);
 
   std::function<void()> closed;        // accepted close; the window hides afterwards
   std::function<void()> stateChanged;  // minimised, restored ...
@@ -57,7 +57,7 @@ class QtWindow : public Window {
 
 class QtFormView : public FormView {
  public:
-  explicit QtFormView(const FormSpec& spec);
+  explicit QtFormView(const FormSpec& layoutSpec);
   // Hides the window and leaves its deletion to the event loop, so a form may
   // be destroyed from inside one of its own handlers.
   ~QtFormView() override;
@@ -79,8 +79,8 @@ class QtFormView : public FormView {
   QtMenuItem& qtMenuItem(std::string_view name);
 
  private:
-  void createControl(const ControlSpec& spec);
-  void createMenus(const FormSpec& spec);
+  void createControl(const ControlSpec& layoutSpec);
+  void createMenus(const FormSpec& layoutSpec);
 
   HostWindow* host_;
   std::unique_ptr<QtWindow> window_;

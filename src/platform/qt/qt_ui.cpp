@@ -37,8 +37,8 @@ void QtTimer::apply() {
   timer_.start(interval_);
 }
 
-std::unique_ptr<FormView> QtUi::createForm(const FormSpec& spec) {
-  return std::make_unique<QtFormView>(spec);
+std::unique_ptr<FormView> QtUi::createForm(const FormSpec& layoutSpec) {
+  return std::make_unique<QtFormView>(layoutSpec);
 }
 
 std::unique_ptr<Timer> QtUi::createTimer() {

@@ -32,7 +32,7 @@ class QtTimer : public Timer {
 
 class QtUi : public Ui {
  public:
-  std::unique_ptr<FormView> createForm(const FormSpec& spec) override;
+  std::unique_ptr<FormView> createForm(const FormSpec& layoutSpec) override;
   std::unique_ptr<Timer> createTimer() override;
   // Runs a nested event loop until the user presses OK; timers keep firing.
   void messageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
