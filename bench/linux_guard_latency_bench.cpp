@@ -175,9 +175,13 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
     // The window timer: a tick every interval on this (the UI) thread.
     auto next = Clock::now();
     double tickMsTotal = 0, tickMsMax = 0;
-    int ticks = 0;
+    int ticks = 0, lateTicks = 0;
     while (!done) {
       const auto tickStart = Clock::now();
+      // A tick that starts well after its time shows the machine did not run
+      // this thread (other load, or a paused virtual CPU): latency the guard
+      // cannot help.
+      if (tickStart - next > std::chrono::milliseconds(5)) ++lateTicks;
       form.tmr1_Timer();
       const double tickMs =
           std::chrono::duration<double, std::milli>(Clock::now() - tickStart).count();
@@ -203,6 +207,7 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(0.99);
     state.counters["tick_mean_ms"] = ticks ? tickMsTotal / ticks : 0.0;
     state.counters["tick_max_ms"] = tickMsMax;
+    state.counters["late_ticks"] = lateTicks;
     state.counters["read_max_ms"] = ip.readMsMax;
     state.counters["close_max_ms"] = ip.closeMsMax;
     state.counters["max_ms"] = latenciesMs.empty() ? 0.0 : latenciesMs.back();
