@@ -77,13 +77,40 @@ void closeAtOnce(int fd) {
   ::close(fd);
 }
 
+// The real binding, timing the table reads and closes the scans make.
+class TimedIpHelper : public IpHelper {
+ public:
+  std::uint32_t GetTcpTable(std::vector<MibTcpRow>& table, bool sorted) override {
+    const auto start = Clock::now();
+    const std::uint32_t result = ip.GetTcpTable(table, sorted);
+    readMsMax = std::max(readMsMax, msSince(start));
+    return result;
+  }
+  CloseResult SetTcpEntry(const MibTcpRow& row) override {
+    const auto start = Clock::now();
+    CloseResult result = ip.SetTcpEntry(row);
+    closeMsMax = std::max(closeMsMax, msSince(start));
+    return result;
+  }
+  std::optional<std::string> inet_ntoa(std::uint32_t address) override {
+    return ip.inet_ntoa(address);
+  }
+  TcpActivity tcpActivity() override { return ip.tcpActivity(); }
+
+  static double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  LinuxIpHelper ip;
+  double readMsMax = 0, closeMsMax = 0;
+};
+
 void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   if (!enterOwnNamespace()) {
     state.SkipWithError("needs a network namespace of its own (run as root)");
     return;
   }
   fakes::FakePlatform fake;
-  LinuxIpHelper ip;
+  TimedIpHelper ip;
   Platform platform{fake.ui,         fake.process, fake.files,    ip,
                     fake.notifyIcon, fake.shell,   fake.urlScheme};
   BlockTable table;
@@ -148,9 +175,13 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
     // The window timer: a tick every interval on this (the UI) thread.
     auto next = Clock::now();
     double tickMsTotal = 0, tickMsMax = 0;
-    int ticks = 0;
+    int ticks = 0, lateTicks = 0;
     while (!done) {
       const auto tickStart = Clock::now();
+      // A tick that starts well after its time shows the machine did not run
+      // this thread (other load, or a paused virtual CPU): latency the guard
+      // cannot help.
+      if (tickStart - next > std::chrono::milliseconds(5)) ++lateTicks;
       form.tmr1_Timer();
       const double tickMs =
           std::chrono::duration<double, std::milli>(Clock::now() - tickStart).count();
@@ -176,6 +207,9 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(0.99);
     state.counters["tick_mean_ms"] = ticks ? tickMsTotal / ticks : 0.0;
     state.counters["tick_max_ms"] = tickMsMax;
+    state.counters["late_ticks"] = lateTicks;
+    state.counters["read_max_ms"] = ip.readMsMax;
+    state.counters["close_max_ms"] = ip.closeMsMax;
     state.counters["max_ms"] = latenciesMs.empty() ? 0.0 : latenciesMs.back();
   }
   ::close(blockedListener);

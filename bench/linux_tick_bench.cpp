@@ -98,9 +98,11 @@ void BM_IdleTick(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 
+// The whole table in one walk of the kernel's connection hash (the default)
+// against one walk per address family.
 void BM_FullTableDump(benchmark::State& state) {
   setup();
-  LinuxIpHelper ip;
+  LinuxIpHelper ip(static_cast<LinuxIpHelper::TableRead>(state.range(0)));
   std::vector<MibTcpRow> table;
   for (auto _ : state) {
     ip.GetTcpTable(table, false);
@@ -108,7 +110,11 @@ void BM_FullTableDump(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(table.size());
 }
-BENCHMARK(BM_FullTableDump)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullTableDump)
+    ->ArgName("per_family")
+    ->Arg(static_cast<int>(LinuxIpHelper::TableRead::OneWalk))
+    ->Arg(static_cast<int>(LinuxIpHelper::TableRead::PerFamily))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace hedgerow

@@ -78,6 +78,37 @@ TEST(LinuxIpHelper, ReadsEveryEndAsAMibRowInNetworkOrderSortedWhenAsked) {
                              [&](const auto& x, const auto& y) { return key(x) < key(y); }));
 }
 
+// The one-walk read and the family-by-family read see the same sockets.
+TEST(LinuxIpHelper, ReadsTheSameRowsInOneWalkAsFamilyByFamily) {
+  SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+  const Listener listener = listenOn("127.0.0.2");
+  const Connection plain = connectTo(listener);
+  const Connection dualStack = connectTo(listener, true);
+  // Only this listener's sockets: other tests may have left rows behind.
+  auto read = [&](LinuxIpHelper::TableRead how) {
+    LinuxIpHelper ip(how);
+    std::vector<MibTcpRow> table;
+    EXPECT_EQ(ip.GetTcpTable(table, true), 0u);
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                           std::uint32_t, std::uint64_t, bool>>
+        rows;
+    for (const MibTcpRow& r : table) {
+      if (r.dwLocalPort != listener.port && r.dwRemotePort != listener.port) continue;
+      rows.emplace_back(r.dwLocalAddr, r.dwLocalPort, r.dwRemoteAddr, r.dwRemotePort, r.dwState,
+                        r.cookie, r.mappedIpv6);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const auto oneWalk = read(LinuxIpHelper::TableRead::OneWalk);
+  ASSERT_EQ(oneWalk.size(), 5u);  // the listener and both ends of two connections
+  // The dual-stack client end; its accepted end belongs to the IPv4 listener.
+  EXPECT_EQ(std::count_if(oneWalk.begin(), oneWalk.end(),
+                          [](const auto& row) { return std::get<6>(row); }),
+            1);
+  EXPECT_EQ(oneWalk, read(LinuxIpHelper::TableRead::PerFamily));
+}
+
 TEST(LinuxIpHelper, DestroysExactlyTheConnectionOfTheRow) {
   SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
   LinuxIpHelper ip;

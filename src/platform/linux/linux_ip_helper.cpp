@@ -27,16 +27,18 @@ int openDiagSocket() {
   return ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
 }
 
-// The one shape of request this binding sends: a dump of one family, or the
-// destruction of one socket.
+// A request with its fixed body: inet_diag_req_v2 for one family (dumps and
+// SOCK_DESTROY), or the older inet_diag_req whose dump covers both families.
+template <typename Body>
 struct DiagRequest {
   nlmsghdr header;
-  inet_diag_req_v2 body;
+  Body body;
 };
 
-DiagRequest makeRequest(std::uint16_t type, std::uint16_t flags, std::uint8_t family,
-                        const inet_diag_sockid& id, std::uint32_t sequence) {
-  DiagRequest request{};
+DiagRequest<inet_diag_req_v2> makeRequest(std::uint16_t type, std::uint16_t flags,
+                                          std::uint8_t family, const inet_diag_sockid& id,
+                                          std::uint32_t sequence) {
+  DiagRequest<inet_diag_req_v2> request{};
   request.header.nlmsg_len = sizeof(request);
   request.header.nlmsg_type = type;
   request.header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | flags);
@@ -48,7 +50,22 @@ DiagRequest makeRequest(std::uint16_t type, std::uint16_t flags, std::uint8_t fa
   return request;
 }
 
-int sendRequest(int socket, const DiagRequest& request) {
+// The kernel answers this dump with the sockets of both families from one
+// walk of its connection hash, which costs the same whether it holds
+// anything or not: half the time of two single-family dumps.
+DiagRequest<inet_diag_req> makeBothFamiliesDump(std::uint32_t sequence) {
+  DiagRequest<inet_diag_req> request{};
+  request.header.nlmsg_len = sizeof(request);
+  request.header.nlmsg_type = TCPDIAG_GETSOCK;
+  request.header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | NLM_F_DUMP);
+  request.header.nlmsg_seq = sequence;
+  request.body.idiag_family = AF_UNSPEC;
+  request.body.idiag_states = kAllStates;
+  return request;
+}
+
+template <typename Body>
+int sendRequest(int socket, const DiagRequest<Body>& request) {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   for (;;) {
@@ -77,11 +94,13 @@ bool isV4Mapped(const std::uint32_t address[4]) {
   return address[0] == 0 && address[1] == 0 && address[2] == htonl(0xffff);
 }
 
-// Reads replies to request `sequence` until it is answered. Each message of
-// type SOCK_DIAG_BY_FAMILY goes to onMessage. Returns 0 or an errno value.
+// Reads replies to request `sequence` until it is answered. Each socket
+// message goes to onMessage; the kernel gives them the request's type.
+// Returns 0 or an errno value.
 template <typename OnMessage>
 std::uint32_t readReplies(int socket, std::vector<std::uint32_t>& buffer, std::uint32_t sequence,
-                          bool untilDone, OnMessage onMessage) {
+                          bool untilDone, OnMessage onMessage,
+                          std::uint16_t messageType = SOCK_DIAG_BY_FAMILY) {
   for (;;) {
     const ssize_t got = ::recv(socket, buffer.data(), buffer.size() * sizeof(buffer[0]), 0);
     if (got < 0) {
@@ -109,7 +128,7 @@ std::uint32_t readReplies(int socket, std::vector<std::uint32_t>& buffer, std::u
         // 0 is the acknowledgement of a request that succeeded.
         return static_cast<std::uint32_t>(-error->error);
       }
-      if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+      if (header->nlmsg_type == messageType &&
           header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
         onMessage(NLMSG_DATA(header));
       }
@@ -160,16 +179,28 @@ LinuxIpHelper::~LinuxIpHelper() {
   }
 }
 
+LinuxIpHelper::LinuxIpHelper(TableRead read) : LinuxIpHelper() {
+  oneWalk_ = read == TableRead::OneWalk;
+}
+
 std::uint32_t LinuxIpHelper::GetTcpTable(std::vector<MibTcpRow>& table, bool sorted) {
   table.clear();
   boundInterface_.clear();
-  if (const std::uint32_t error = dump(AF_INET, table)) {
+  std::uint32_t error = EINVAL;
+  if (oneWalk_) {
+    error = dumpBothFamilies(table);
+    // A kernel without the combined request: read family by family from now on.
+    if (error == EINVAL || error == ENOENT || error == EOPNOTSUPP) oneWalk_ = false;
+  }
+  if (!oneWalk_) {
+    table.clear();
+    boundInterface_.clear();
+    error = dumpFamilyByFamily(table);
+  }
+  if (error != 0) {
     table.clear();
     return error;
   }
-  // Without IPv6 there are no dual-stack sockets to miss; keep the IPv4 rows.
-  const std::size_t ipv4Rows = table.size();
-  if (dump(AF_INET6, table) != 0) table.resize(ipv4Rows);
   if (sorted) {
     std::sort(table.begin(), table.end(), [](const MibTcpRow& x, const MibTcpRow& y) {
       auto key = [](const MibTcpRow& r) {
@@ -182,10 +213,29 @@ std::uint32_t LinuxIpHelper::GetTcpTable(std::vector<MibTcpRow>& table, bool sor
   return 0;
 }
 
+std::uint32_t LinuxIpHelper::dumpFamilyByFamily(std::vector<MibTcpRow>& table) {
+  if (const std::uint32_t error = dump(AF_INET, table)) return error;
+  // Without IPv6 there are no dual-stack sockets to miss; keep the IPv4 rows.
+  const std::size_t ipv4Rows = table.size();
+  if (dump(AF_INET6, table) != 0) table.resize(ipv4Rows);
+  return 0;
+}
+
+std::uint32_t LinuxIpHelper::dumpBothFamilies(std::vector<MibTcpRow>& table) {
+  if (dumpSocket_ < 0) return EBADF;
+  const std::uint32_t sequence = ++sequence_;
+  if (const int error = sendRequest(dumpSocket_, makeBothFamiliesDump(sequence))) {
+    return static_cast<std::uint32_t>(error);
+  }
+  return readReplies(
+      dumpSocket_, replies_, sequence, true, [&](const void* message) { addRow(message, table); },
+      TCPDIAG_GETSOCK);
+}
+
 std::uint32_t LinuxIpHelper::dump(std::uint8_t family, std::vector<MibTcpRow>& table) {
   if (dumpSocket_ < 0) return EBADF;
   const std::uint32_t sequence = ++sequence_;
-  const DiagRequest request =
+  const auto request =
       makeRequest(SOCK_DIAG_BY_FAMILY, NLM_F_DUMP, family, inet_diag_sockid{}, sequence);
   if (const int error = sendRequest(dumpSocket_, request)) return static_cast<std::uint32_t>(error);
   return readReplies(dumpSocket_, replies_, sequence, true,
@@ -243,7 +293,7 @@ CloseResult LinuxIpHelper::SetTcpEntry(const MibTcpRow& row) {
   id.idiag_cookie[1] = static_cast<std::uint32_t>(row.cookie >> 32);
 
   const std::uint32_t sequence = ++sequence_;
-  const DiagRequest request = makeRequest(SOCK_DESTROY, NLM_F_ACK, family, id, sequence);
+  const auto request = makeRequest(SOCK_DESTROY, NLM_F_ACK, family, id, sequence);
   int error = sendRequest(destroySocket_, request);
   if (error == 0) {
     error =

@@ -17,7 +17,13 @@ namespace hedgerow {
 
 class LinuxIpHelper : public IpHelper {
  public:
+  // How the table is read: in one walk of the kernel's connection hash for
+  // both families, or one walk per family. OneWalk turns into PerFamily by
+  // itself on a kernel that refuses the combined request.
+  enum class TableRead { OneWalk, PerFamily };
+
   LinuxIpHelper();
+  explicit LinuxIpHelper(TableRead read);
   ~LinuxIpHelper() override;
   LinuxIpHelper(const LinuxIpHelper&) = delete;
   LinuxIpHelper& operator=(const LinuxIpHelper&) = delete;
@@ -40,12 +46,15 @@ class LinuxIpHelper : public IpHelper {
   TcpActivity tcpActivity() override;
 
  private:
+  std::uint32_t dumpBothFamilies(std::vector<MibTcpRow>& table);
+  std::uint32_t dumpFamilyByFamily(std::vector<MibTcpRow>& table);
   std::uint32_t dump(std::uint8_t family, std::vector<MibTcpRow>& table);
   void addRow(const void* message, std::vector<MibTcpRow>& table);
 
   int dumpSocket_ = -1;
   int destroySocket_ = -1;
   int snmpFile_ = -1;
+  bool oneWalk_ = true;
   std::uint32_t sequence_ = 0;
   std::uint64_t unreadableActivity_ = 0;
   // Replies land here; 4-byte aligned, as netlink headers need.

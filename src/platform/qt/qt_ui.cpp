@@ -11,6 +11,9 @@
 namespace hedgerow {
 
 QtTimer::QtTimer() {
+  // The guard's interval is how long a blocked connection may live; a coarse
+  // timer may stretch it by 5 % to batch wake-ups.
+  timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     if (auto handler = onTimer) handler();
   });
