@@ -12,6 +12,9 @@ packages=(
   iproute2 libcap2-bin xvfb openbox xdotool imagemagick x11-utils fonts-liberation2
   python3 python3-pyatspi at-spi2-core dbus-x11 chromium
   shared-mime-info libfile-mimeinfo-perl file libglib2.0-bin
+  # the Windows build and its tests under Wine
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  googletest wine64 wine
 )
 missing=()
 for p in "${packages[@]}"; do

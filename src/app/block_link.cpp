@@ -54,7 +54,10 @@ std::string entryTextFromLink(std::string_view link) {
 }
 
 std::string blockLinkMessage(std::string_view entry, AddResult result) {
-  const std::string quoted = "'" + std::string(entry) + "'";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + string.
+  std::string quoted(1, '\'');
+  quoted.append(entry);
+  quoted += '\'';
   switch (result) {
     case AddResult::Stored:
       return "Added " + quoted +

@@ -1,0 +1,15 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64; tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(HEDGEROW_MINGW x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${HEDGEROW_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${HEDGEROW_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${HEDGEROW_MINGW}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${HEDGEROW_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# One self-contained program: no DLLs of the compiler's beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

@@ -1,0 +1,1 @@
+// Placeholder so the binding library has a source until its files land.
