@@ -31,3 +31,10 @@ indicator guard_off.png '#8d8d8d' '#616161' 'OFF'
 # The shield's mark: a tick while guarding, a bar when not.
 mogrify -fill none -stroke '#2e7d32' -strokewidth 3 -draw 'polyline 16,23 21,28 29,16' guard_on.png
 mogrify -fill '#8d8d8d' -stroke none -draw 'rectangle 16,21 30,25' guard_off.png
+
+# The same images as Windows resources (win32/hedgerow.rc): an icon with a
+# small size for captions, and opaque 24-bit bitmaps for the indicator.
+convert icon.png -define icon:auto-resize=32,16 win32/hedgerow.ico
+for image in guard_on guard_off; do
+  convert $image.png -background '#f4f4f4' -alpha remove -type TrueColor BMP3:win32/$image.bmp
+done

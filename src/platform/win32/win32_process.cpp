@@ -1,1 +1,68 @@
-// Placeholder so the binding library has a source until its files land.
+#include "platform/win32/win32_process.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/win32/win32_api.h"
+
+namespace hedgerow {
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// GetModuleFileNameA cuts long paths short without saying so other than by
+// filling the buffer; grow until the path fits.
+std::string moduleFileName() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (buffer.size() >= 32768) return std::string(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::string argumentsAfterProgramPath(std::string_view commandLine) {
+  std::size_t at = 0;
+  if (!commandLine.empty() && commandLine.front() == '"') {
+    const std::size_t closing = commandLine.find('"', 1);
+    at = closing == std::string_view::npos ? commandLine.size() : closing + 1;
+  } else {
+    while (at < commandLine.size() && !isBlank(commandLine[at])) ++at;
+  }
+  while (at < commandLine.size() && isBlank(commandLine[at])) ++at;
+  return std::string(commandLine.substr(at));
+}
+
+Win32Process::Win32Process() {
+  const char* commandLine = GetCommandLineA();
+  arguments_ = argumentsAfterProgramPath(commandLine ? commandLine : "");
+  path_ = moduleFileName();
+  const std::size_t slash = path_.find_last_of("\\/");
+  directory_ = slash == std::string::npos ? std::string() : path_.substr(0, slash);
+  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  const std::size_t dot = name_.rfind('.');
+  if (dot != std::string::npos && dot > 0) name_.erase(dot);
+}
+
+std::string Win32Process::pathInProgramDirectory(const std::string& fileName) const {
+  return directory_ + "\\" + fileName;
+}
+
+void Win32Process::raisePriority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+}
+
+void Win32Process::endProcess(int exitCode) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(exitCode));
+}
+
+}  // namespace hedgerow
