@@ -96,6 +96,9 @@ class TimedIpHelper : public IpHelper {
     return ip.inet_ntoa(address);
   }
   TcpActivity tcpActivity() override { return ip.tcpActivity(); }
+  std::string privilegeAdvice(const std::string& programPath) const override {
+    return ip.privilegeAdvice(programPath);
+  }
 
   static double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

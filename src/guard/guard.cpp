@@ -60,10 +60,7 @@ void Guard::reportRefusal(const MibTcpRow& row, const std::string& address, cons
                  reason + "\r\n");
   if (result.privilegeMissing && !privilegeAdviceGiven_) {
     privilegeAdviceGiven_ = true;
-    status_.append(
-        "Closing connections needs the CAP_NET_ADMIN capability: run Hedgerow as root, or grant "
-        "it once with: sudo setcap cap_net_admin+ep " +
-        programPath_ + "\r\n");
+    status_.append(ipHelper_.privilegeAdvice(programPath_) + "\r\n");
   }
 }
 

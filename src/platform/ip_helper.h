@@ -73,6 +73,9 @@ class IpHelper {
   virtual std::optional<std::string> inet_ntoa(std::uint32_t address) = 0;
   // Costs far less than GetTcpTable; read on every guard tick.
   virtual TcpActivity tcpActivity() = 0;
+  // What the user can do to give the program at programPath the right to
+  // close connections, as one sentence for the status pane.
+  virtual std::string privilegeAdvice(const std::string& programPath) const = 0;
 };
 
 }  // namespace hedgerow

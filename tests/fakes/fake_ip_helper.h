@@ -16,6 +16,9 @@ class FakeIpHelper : public IpHelper {
   CloseResult SetTcpEntry(const MibTcpRow& row) override;
   std::optional<std::string> inet_ntoa(std::uint32_t address) override;
   TcpActivity tcpActivity() override { return activity; }
+  std::string privilegeAdvice(const std::string& programPath) const override {
+    return "Grant " + programPath + " the right to close connections.";
+  }
 
   // Opens a connection to remote a.b.c.d (counts as an active open).
   MibTcpRow& connect(int a, int b, int c, int d, std::uint32_t state = MIB_TCP_STATE_ESTAB);

@@ -130,9 +130,7 @@ TEST_F(GuardTest, RefusedCloseIsReportedOncePerConnectionAndNotCounted) {
   form.RefreshNS();
   const std::string refusal =
       "Could not close the connection to 10.0.0.5 - Evil: Operation not permitted\r\n";
-  const std::string advice =
-      "Closing connections needs the CAP_NET_ADMIN capability: run Hedgerow as root, or grant it "
-      "once with: sudo setcap cap_net_admin+ep /opt/hedgerow/hedgerow\r\n";
+  const std::string advice = "Grant /opt/hedgerow/hedgerow the right to close connections.\r\n";
   EXPECT_EQ(log(), refusal + advice);
   EXPECT_EQ(fake.ipHelper.closeRequests.size(), 2u);  // still asked on every scan
   EXPECT_EQ(counter(), "0");

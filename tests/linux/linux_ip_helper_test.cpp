@@ -239,3 +239,15 @@ TEST_F(RealTableGuardTest, TickClosesAConnectionOpenedAfterTheLastScan) {
 
 }  // namespace
 }  // namespace hedgerow
+
+namespace hedgerow {
+namespace {
+
+TEST(LinuxIpHelper, AdviceNamesBothWaysToGrantTheRight) {
+  const std::string advice = LinuxIpHelper().privilegeAdvice("/opt/my tools/hedgerow");
+  EXPECT_NE(advice.find("root"), std::string::npos);
+  EXPECT_NE(advice.find("setcap cap_net_admin+ep /opt/my tools/hedgerow"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hedgerow

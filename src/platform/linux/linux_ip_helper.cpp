@@ -347,3 +347,13 @@ TcpActivity LinuxIpHelper::tcpActivity() {
 }
 
 }  // namespace hedgerow
+
+namespace hedgerow {
+
+std::string LinuxIpHelper::privilegeAdvice(const std::string& programPath) const {
+  return "Closing connections needs the CAP_NET_ADMIN capability: run Hedgerow as root, or grant "
+         "it once with: sudo setcap cap_net_admin+ep " +
+         programPath;
+}
+
+}  // namespace hedgerow

@@ -44,6 +44,7 @@ class LinuxIpHelper : public IpHelper {
   // be read, each call returns a new value, so that the guard scans on every
   // tick rather than go blind.
   TcpActivity tcpActivity() override;
+  std::string privilegeAdvice(const std::string& programPath) const override;
 
  private:
   std::uint32_t dumpBothFamilies(std::vector<MibTcpRow>& table);

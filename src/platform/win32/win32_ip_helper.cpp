@@ -90,3 +90,12 @@ TcpActivity Win32IpHelper::tcpActivity() {
 }
 
 }  // namespace hedgerow
+
+namespace hedgerow {
+
+std::string Win32IpHelper::privilegeAdvice(const std::string& programPath) const {
+  return "Closing connections needs an elevated start: right-click " + programPath +
+         " and choose \"Run as administrator\".";
+}
+
+}  // namespace hedgerow

@@ -36,6 +36,7 @@ class Win32IpHelper : public IpHelper {
   // cannot be read each call returns a new value, so that the guard scans on
   // every tick rather than go blind.
   TcpActivity tcpActivity() override;
+  std::string privilegeAdvice(const std::string& programPath) const override;
 
  private:
   std::vector<std::uint64_t> buffer_;  // 8-byte aligned, as the table needs
