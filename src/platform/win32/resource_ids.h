@@ -1,4 +1,6 @@
-// Numbers of the resources compiled into the program.
+// Numbers of the program's resources (assets/win32/hedgerow.rc). Shared by the
+// resource script and the code that loads them; plain macros, so that the
+// resource compiler can read this file too.
 #pragma once
 
 #define IDI_HEDGEROW 101
