@@ -54,7 +54,7 @@ HFONT fontFor(const ControlSpec& layoutSpec) {
   return fontFor(layoutSpec.font, layoutSpec.fontPoints, layoutSpec.bold);
 }
 
-void registerClasses() {
+void registerClasses(WNDPROC procedure) {
   static bool registered = false;
   if (registered) return;
   registered = true;
@@ -63,7 +63,7 @@ void registerClasses() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSEXA form{};
   form.cbSize = sizeof form;
-  form.lpfnWndProc = DefWindowProcA;
+  form.lpfnWndProc = procedure;
   form.hInstance = instance;
   form.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -72,7 +72,6 @@ void registerClasses() {
   WNDCLASSEXA panel = form;
   panel.hIcon = nullptr;
   panel.lpszClassName = kPanelClass;
-  // The procedure is set per window: it belongs to Win32FormView.
   RegisterClassExA(&form);
   RegisterClassExA(&panel);
 }
@@ -163,7 +162,7 @@ void Win32Window::close() {
 }
 
 Win32FormView::Win32FormView(const FormSpec& layoutSpec) {
-  registerClasses();
+  registerClasses(windowProc);
   createWindow(layoutSpec);
   int commandId = kFirstControlId;
   for (const ControlSpec& control : layoutSpec.controls) createControl(control, commandId++);
@@ -199,8 +198,8 @@ void Win32FormView::createWindow(const FormSpec& layoutSpec) {
                           CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                           nullptr, menu, GetModuleHandleA(nullptr), nullptr);
   if (!hwnd_) missingControl(layoutSpec.name, "window");
+  // Messages sent while the window is made find no view and go to the default.
   SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(windowProc));
   containers_.push_back(hwnd_);
   window_ = Win32Window(hwnd_);
 
@@ -341,7 +340,6 @@ void Win32FormView::createControl(const ControlSpec& layoutSpec, int commandId) 
   switch (layoutSpec.kind) {
     case ControlKind::Panel: {
       SetWindowLongPtrA(created, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-      SetWindowLongPtrA(created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(windowProc));
       containers_.push_back(created);
       auto panel = std::make_unique<Win32Panel>(created);
       target = panel.get();
