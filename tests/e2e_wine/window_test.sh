@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The real main window under Wine, on its own X server with a window manager:
+# its size is the fixed client area plus menu bar; the range dialog, reached
+# with the mouse and filled with the keyboard (Tab order, no default button),
+# adds an entry; closing the window writes both files. A screenshot of the
+# desktop is kept in $HEDGEROW_SCREENSHOT when that is set. The whole Wine
+# session runs in a network namespace of its own with a temporary prefix and home.
+# Argument: path of hedgerow.exe. Exit 77: cannot run here.
+set -u
+
+binary=${1:-}
+[ -n "$binary" ] && [ -f "$binary" ] || { echo "no hedgerow.exe: $binary"; exit 77; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespace)"; exit 77; }
+for tool in wine wineserver Xvfb openbox xdotool xprop import unshare ip; do
+  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
+done
+
+# Until the program is wired to the windowing binding it shows no window.
+grep -q 'Win32Ui' "$(dirname "$0")/../../src/main_win32.cpp" \
+  || { echo "the program does not use the Win32 windowing binding yet"; exit 77; }
+
+if [ -z "${HEDGEROW_WINE_IN_NETNS:-}" ]; then
+  unshare -n true 2>/dev/null || { echo "cannot make a network namespace"; exit 77; }
+  HEDGEROW_WINE_IN_NETNS=1 exec unshare -n "$0" "$@"
+fi
+ip link set lo up || exit 1
+
+work=$(mktemp -d)
+export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all \
+  WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+xvfb_pid= openbox_pid= app_pid=
+stop() {  # stop PID...: only processes this script started
+  for p in "$@"; do
+    [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+  done
+}
+cleanup() {
+  stop "$app_pid"
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  stop "$openbox_pid" "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
+  exit 1
+}
+# wait_until SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_until() {
+  local tries=$(($1 * 10))
+  shift
+  while ! "$@" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+find_window() { xdotool search --onlyvisible --name "^$1\$" | head -n1; }
+window_shown() { [ -n "$(find_window "$1")" ]; }
+
+mkdir -p "$work/app" "$work/home"
+cp "$binary" "$work/app/hedgerow.exe"
+# Only loopback ranges: the guard acts on what it blocks.
+printf 'Loopback test:127.0.0.10-127.0.0.20\r\n' > "$work/app/Guarding.P2P"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable > "$work/openbox.log" 2>&1 &
+openbox_pid=$!
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_until 10 wm_ready || fail "openbox did not start"
+wine wineboot --init > "$work/wineboot.log" 2>&1 || fail "wineboot failed"
+wineserver -w
+
+(cd "$work/app" && exec wine "$work/app/hedgerow.exe") > "$work/app.log" 2>&1 &
+app_pid=$!
+wait_until 60 window_shown 'Hedgerow v1.95' || fail "the main window did not appear"
+main=$(find_window 'Hedgerow v1.95')
+sleep 1  # let it paint before the screenshot
+
+# The X window holds what Wine draws: the menu bar and the 281 x 214 client
+# area; the window manager adds the caption and border around it.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+echo "main window: ${WIDTH} x ${HEIGHT}"
+[ "$WIDTH" -ge 281 ] && [ "$WIDTH" -le 289 ] || fail "window width $WIDTH, expected about 281"
+menu=$((HEIGHT - 214))
+[ "$menu" -ge 15 ] && [ "$menu" -le 60 ] || fail "window height $HEIGHT, expected 214 + menu bar"
+if [ -n "${HEDGEROW_SCREENSHOT:-}" ]; then
+  import -window root "$HEDGEROW_SCREENSHOT" || fail "no screenshot"
+fi
+
+# "Add New Range/Address" at (4 + 68, 176 + 12) of the client area.
+xdotool mousemove --window "$main" 72 $((menu + 188)) click 1
+wait_until 20 window_shown 'Add New IP Range' || fail "the range dialog did not open"
+dialog=$(find_window 'Add New IP Range')
+xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+# Focus starts in the profile name; Tab selects the next box's whole text.
+xdotool key --delay 100 Tab
+xdotool type --delay 50 '127.0.0.7'
+xdotool key --delay 100 Tab
+xdotool type --delay 50 '127.0.0.9'
+xdotool key --delay 100 Tab space
+wait_until 20 sh -c "! xdotool search --onlyvisible --name '^Add New IP Range\$' | grep -q ." \
+  || fail "the range dialog did not close after Add This Range"
+
+# Closing the window is the saving way out.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key alt+F4
+wait_until 20 sh -c "! kill -0 $app_pid" || fail "the program did not end when its window closed"
+wait "$app_pid"
+app_pid=
+[ -f "$work/app/ZI2Config.p2p" ] || fail "no settings file after closing"
+tr -d '\r' < "$work/app/Guarding.P2P" > "$work/list.log"
+grep -qxF 'Loopback test:127.0.0.10-127.0.0.20' "$work/list.log" || fail "the loaded entry was lost"
+grep -qxF 'Evil Corporation:127.0.0.7-127.0.0.9' "$work/list.log" \
+  || fail "the range typed into the dialog is not in Guarding.P2P"
+echo "main window ${WIDTH} x ${HEIGHT}; the dialog added its range; closing wrote both files"

@@ -1,0 +1,360 @@
+// The windows a FormSpec turns into: the main window and the range dialog
+// as the user sees them, and the events that reach the portable handlers.
+#include "platform/win32/win32_form_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window_layout.h"
+#include "blocklist/range_editor.h"
+#include "win32_test_support.h"
+
+// DROPFILES, the record behind an HDROP.
+#include <shlobj.h>
+
+namespace hedgerow {
+namespace {
+
+RECT rectInParent(HWND window) {
+  RECT at{};
+  GetWindowRect(window, &at);
+  MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&at), 2);
+  return at;
+}
+
+LOGFONTA fontOf(HWND window) {
+  LOGFONTA description{};
+  auto* font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+  GetObjectA(font, sizeof description, &description);
+  return description;
+}
+
+std::string menuText(HMENU menu, int position) {
+  char text[128] = {};
+  GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+class Rows : public RowSource {
+ public:
+  int rowCount() const override { return count; }
+  std::string rowText(int row) const override { return "Row " + std::to_string(row); }
+  int count = 0;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  Win32FormView view{mainWindowLayout()};
+  HWND hwnd = view.hwnd();
+  HWND control(const char* name) { return view.controlWindow(name); }
+};
+
+TEST_F(MainWindowTest, FixedWindowWithExactClientAreaBelowTheMenu) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 281);
+  EXPECT_EQ(client.bottom, 214);
+  const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_FALSE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_EQ(textOf(hwnd), "Hedgerow v1.95");
+  EXPECT_EQ(view.window().caption(), "Hedgerow v1.95");
+  EXPECT_FALSE(view.window().isVisible()) << "a form starts hidden";
+}
+
+TEST_F(MainWindowTest, EveryControlAtItsRectangleWithItsCaption) {
+  for (const ControlSpec& spec : mainWindowLayout().controls) {
+    SCOPED_TRACE(spec.name);
+    HWND window = control(spec.name.c_str());
+    if (spec.kind == ControlKind::ImageHolder) {
+      EXPECT_EQ(window, nullptr);
+      EXPECT_FALSE(view.picture(spec.name).isVisible());
+      continue;
+    }
+    ASSERT_NE(window, nullptr);
+    const HWND parent = spec.parent.empty() ? hwnd : control(spec.parent.c_str());
+    EXPECT_EQ(GetParent(window), parent);
+    const RECT at = rectInParent(window);
+    EXPECT_EQ(at.left, spec.rect.left);
+    EXPECT_EQ(at.top, spec.rect.top);
+    EXPECT_EQ(at.right - at.left, spec.rect.width);
+    EXPECT_EQ(at.bottom - at.top, spec.rect.height);
+    if (spec.kind == ControlKind::Label || spec.kind == ControlKind::CheckBox ||
+        spec.kind == ControlKind::Button) {
+      EXPECT_EQ(textOf(window), spec.caption);
+    }
+    EXPECT_EQ(fontOf(window).lfWeight >= FW_BOLD, spec.bold);
+  }
+  EXPECT_EQ(view.label("Label6(2)").caption(), "0");
+  EXPECT_EQ(view.picture("Picture8").image(), ImageId::GuardOn);
+  EXPECT_EQ(view.picture("Picture10").image(), ImageId::GuardOff);
+}
+
+TEST_F(MainWindowTest, CheckBoxesStartAsLaidOutAndOnlyUserClicksRaiseOnClick) {
+  EXPECT_EQ(view.checkBox("Check2").value(), 1);
+  EXPECT_EQ(view.checkBox("Check1").value(), 0);
+  CheckBox& check = view.checkBox("Check2");
+  int clicks = 0;
+  check.onClick = [&] {
+    ++clicks;
+    EXPECT_EQ(check.value(), 0) << "the box has toggled before the handler runs";
+  };
+  check.setValue(0);
+  check.setValue(1);
+  EXPECT_EQ(clicks, 0);
+  SendMessageA(control("Check2"), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(SendMessageA(control("Check2"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
+  HWND slider = control("Slider1");
+  EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 100);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETLINESIZE, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETPAGESIZE, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 90);
+  // Ticks every 5 between the ends: 5 .. 100 gives 18 inner ones.
+  EXPECT_EQ(SendMessageA(slider, TBM_GETNUMTICS, 0, 0), 20);
+
+  Slider& s = view.slider("Slider1");
+  std::vector<int> seen;
+  s.onClick = [&] { seen.push_back(s.value()); };
+  EXPECT_FALSE(s.setValue(4));
+  EXPECT_FALSE(s.setValue(101));
+  EXPECT_EQ(s.value(), 90) << "a refused value keeps the position";
+  EXPECT_TRUE(s.setValue(50));
+  EXPECT_EQ(s.value(), 50);
+  EXPECT_TRUE(seen.empty()) << "setValue never raises onClick";
+
+  // One key press is one move: TB_LINEDOWN, then TB_ENDTRACK on release.
+  SendMessageA(slider, WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessageA(slider, WM_KEYUP, VK_RIGHT, 0);
+  SendMessageA(slider, WM_KEYDOWN, VK_NEXT, 0);
+  SendMessageA(slider, WM_KEYUP, VK_NEXT, 0);
+  EXPECT_EQ(seen, (std::vector<int>{51, 56}));
+
+  // A drag reports once, when the thumb is let go.
+  const HWND picture6 = control("Picture6");
+  SendMessageA(picture6, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 60),
+               reinterpret_cast<LPARAM>(slider));
+  SendMessageA(picture6, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 60),
+               reinterpret_cast<LPARAM>(slider));
+  SendMessageA(picture6, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(MainWindowTest, ListShowsSourceRowsAndLosesSelectionOnRefresh) {
+  Rows rows;
+  ListBox& list = view.listBox("List1");
+  list.setRowSource(&rows);
+  HWND window = control("List1");
+  const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  EXPECT_TRUE(style & LBS_NODATA);
+  EXPECT_TRUE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+  rows.count = 4096;
+  list.refresh();
+  EXPECT_EQ(SendMessageA(window, LB_GETCOUNT, 0, 0), 4096);
+  EXPECT_EQ(list.rowCount(), 4096);
+  EXPECT_EQ(list.rowText(4095), "Row 4095");
+  EXPECT_EQ(list.rowText(4096), "");
+  EXPECT_EQ(list.selectedIndex(), -1);
+  list.setSelectedIndex(2);
+  EXPECT_EQ(SendMessageA(window, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(list.selectedIndex(), 2);
+
+  rows.count = 3;
+  list.refresh();
+  EXPECT_EQ(list.rowCount(), 3);
+  EXPECT_EQ(list.selectedIndex(), -1);
+  list.setSelectedIndex(7);
+  EXPECT_EQ(list.selectedIndex(), -1) << "a row past the end selects nothing";
+}
+
+// An HDROP as the shell builds it: DROPFILES, then NUL-ended paths, then one more NUL.
+HDROP dropOf(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names += path + '\0';
+  names += '\0';
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = FALSE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+TEST_F(MainWindowTest, DroppedFilesReachOnDropInOrder) {
+  std::vector<DropData> drops;
+  view.listBox("List1").onDrop = [&](const DropData& data) { drops.push_back(data); };
+  SendMessageA(control("List1"), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(dropOf({"C:\\lists\\first.P2P", "C:\\b.txt"})), 0);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].files, (std::vector<std::string>{"C:\\lists\\first.P2P", "C:\\b.txt"}));
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndRaiseOnClick) {
+  HMENU bar = GetMenu(hwnd);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  EXPECT_EQ(menuText(bar, 0), "&File");
+  EXPECT_EQ(menuText(bar, 1), "&View");
+  EXPECT_EQ(menuText(bar, 2), "&Support");
+  HMENU view_ = GetSubMenu(bar, 1);
+  EXPECT_EQ(menuText(view_, 0), "&Status && Settings");
+  EXPECT_EQ(menuText(view_, 1), "IP Ranges");
+  HMENU support = GetSubMenu(bar, 2);
+  ASSERT_EQ(GetMenuItemCount(support), 4);
+  EXPECT_TRUE(GetMenuState(support, 2, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(menuText(support, 3), "Visit ZI2 IP Database");
+  EXPECT_EQ(view.menuItem("mnudiv").caption(), "-");
+  EXPECT_EQ(view.menuItem("mnuView_status").caption(), "&Status && Settings");
+
+  int quits = 0;
+  view.menuItem("mnuFile_Quit").onClick = [&] { ++quits; };
+  SendMessageA(hwnd, WM_COMMAND, view.menuCommand("mnuFile_Quit"), 0);
+  EXPECT_EQ(quits, 1);
+  // Enter and Escape send IDOK and IDCANCEL through the dialog keys: no entry.
+  SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
+  SendMessageA(hwnd, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainWindowTest, LaterPanelLiesAboveAndViewsSwitch) {
+  const POINT inside{10, 10};
+  EXPECT_EQ(ChildWindowFromPointEx(hwnd, inside, CWP_SKIPINVISIBLE), control("Picture3"));
+  view.panel("Picture3").setVisible(false);
+  EXPECT_FALSE(view.panel("Picture3").isVisible());
+  EXPECT_FALSE(view.listBox("List1").isVisible()) << "hidden with its panel";
+  EXPECT_TRUE(view.panel("Picture4").isVisible());
+  EXPECT_EQ(ChildWindowFromPointEx(hwnd, inside, CWP_SKIPINVISIBLE), control("Picture4"));
+}
+
+TEST_F(MainWindowTest, StatusPaneKeepsLineEndsAndAppends) {
+  TextBox& pane = view.textBox("Text2");
+  HWND window = control("Text2");
+  const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  EXPECT_TRUE(style & ES_MULTILINE);
+  EXPECT_TRUE(style & ES_READONLY);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  pane.setText("");
+  pane.appendText("Hedgerow v2.0 Alpha\r\n");
+  pane.appendText("line two\r\n\r\n");
+  EXPECT_EQ(pane.text(), "Hedgerow v2.0 Alpha\r\nline two\r\n\r\n");
+  // Longer than an edit control holds by default.
+  const std::string line(99, 'x');
+  for (int i = 0; i < 400; ++i) pane.appendText(line + "\r\n");
+  EXPECT_EQ(pane.text().size(), 33u + 400u * 101u);
+}
+
+TEST_F(MainWindowTest, ShowHideAndMinimiseReportResize) {
+  Window& window = view.window();
+  std::vector<WindowState> states;
+  window.onResize = [&] { states.push_back(window.windowState()); };
+  window.show();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowState(), WindowState::Normal);
+  states.clear();
+  window.setWindowState(WindowState::Minimized);
+  EXPECT_TRUE(IsIconic(hwnd));
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), WindowState::Minimized);
+  // Hidden while minimised, as the tray does; restoring brings it back normal.
+  window.hide();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.windowState(), WindowState::Minimized);
+  window.setWindowState(WindowState::Normal);
+  EXPECT_FALSE(window.isVisible()) << "the state alone does not show it";
+  window.show();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_EQ(states.back(), WindowState::Normal);
+
+  // A hidden window asked to minimise shows minimised.
+  window.hide();
+  window.setWindowState(WindowState::Minimized);
+  window.show();
+  EXPECT_TRUE(IsIconic(hwnd));
+}
+
+TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
+  Win32FormView view(rangeEditorLayout());
+  HWND hwnd = view.hwnd();
+  const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+  EXPECT_TRUE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_EQ(GetMenu(hwnd), nullptr);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 213);
+  EXPECT_EQ(client.bottom, 173);
+  EXPECT_EQ(view.window().caption(), "Add New IP Range");
+
+  const LOGFONTA input = fontOf(view.controlWindow("Text1"));
+  EXPECT_STREQ(input.lfFaceName, "MS Sans Serif");
+  EXPECT_EQ(input.lfHeight, -11) << "8.25 points at 96 dots per inch";
+  EXPECT_GE(input.lfWeight, FW_BOLD);
+  EXPECT_GE(fontOf(view.controlWindow("Command1")).lfWeight, FW_BOLD);
+  EXPECT_LT(fontOf(view.controlWindow("Label1")).lfWeight, FW_BOLD);
+  EXPECT_EQ(view.textBox("Text3").text(), "255.255.255.255");
+
+  EXPECT_EQ(GetWindowLongPtrA(view.controlWindow("Command1"), GWL_STYLE) & BS_TYPEMASK,
+            BS_PUSHBUTTON)
+      << "no default button";
+  const std::vector<std::string> order = {"Text1", "Text2", "Text3", "Command1", "Text1"};
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    EXPECT_EQ(GetNextDlgTabItem(hwnd, view.controlWindow(order[i]), FALSE),
+              view.controlWindow(order[i + 1]))
+        << "after " << order[i];
+  }
+}
+
+TEST(Win32FormViewTest, ButtonClickRaisesOnClick) {
+  Win32FormView view(rangeEditorLayout());
+  int clicks = 0;
+  view.button("Command1").onClick = [&] { ++clicks; };
+  SendMessageA(view.controlWindow("Command1"), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Win32FormViewTest, CloseRunsOnCloseBeforeTheWindowGoes) {
+  Win32FormView view(rangeEditorLayout());
+  HWND hwnd = view.hwnd();
+  view.window().show();
+  int closes = 0;
+  view.window().onClose = [&] {
+    ++closes;
+    EXPECT_TRUE(IsWindow(hwnd));
+  };
+  view.window().close();
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_FALSE(view.window().isVisible()) << "a close that the form ignores hides the window";
+}
+
+TEST(Win32FormViewTest, FormMayDestroyItselfInsideOnClose) {
+  auto view = std::make_unique<Win32FormView>(rangeEditorLayout());
+  HWND hwnd = view->hwnd();
+  view->window().show();
+  // As the dialog does from its close box and its own button.
+  view->button("Command1").onClick = [&] { view->window().close(); };
+  view->window().onClose = [&] { view.reset(); };
+  const HWND button = view->controlWindow("Command1");
+  SendMessageA(button, BM_CLICK, 0, 0);
+  EXPECT_EQ(view, nullptr);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); })) << "destroyed from the message loop";
+}
+
+}  // namespace
+}  // namespace hedgerow
