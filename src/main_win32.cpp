@@ -3,23 +3,15 @@
 #include "app/frm_main.h"
 #include "blocklist/ban_table.h"
 #include "platform/registry_url_scheme.h"
-#include "platform/win32/pending_ui.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_ip_helper.h"
+#include "platform/win32/win32_notify_icon.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
-
-namespace {
-
-// TEMPORARY: the stand-ins of pending_ui.h until the windowing binding is in;
-// then Win32Ui, Win32NotifyIcon and Win32FormView.
-using UiBinding = hedgerow::pending::PendingUi;
-using NotifyIconBinding = hedgerow::pending::PendingNotifyIcon;
-using FormViewBinding = hedgerow::pending::PendingFormView;
-
-}  // namespace
+#include "platform/win32/win32_ui.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace hedgerow;
@@ -33,20 +25,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32IpHelper ipHelper;
   Win32Registry registry;
   Win32Shell shell;
-  UiBinding ui;
-  NotifyIconBinding notifyIcon;
+  Win32Ui ui;
+  Win32NotifyIcon notifyIcon;
   RegistryUrlScheme urlScheme(registry, ui);
   const Platform platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
 
   frmMain form(platform, BanTable);
-  notifyIcon.setHostWindow(static_cast<FormViewBinding&>(form.view()).hwnd());
+  notifyIcon.setHostWindow(static_cast<Win32FormView&>(form.view()).hwnd());
   form.Form_Load();
 
   // Every way of ending goes through the form, which ends the process itself.
-  MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-  return static_cast<int>(message.wParam);
+  return Win32Ui::runMessageLoop();
 }
