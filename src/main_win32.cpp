@@ -19,6 +19,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   INITCOMMONCONTROLSEX commonControls{sizeof commonControls,
                                       ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&commonControls);
+  // The guard ticks every 5 to 100 ms; the default 15.6 ms system tick would
+  // stretch the short intervals.
+  timeBeginPeriod(1);
 
   Win32Process process;
   Win32Files files;

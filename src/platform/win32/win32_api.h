@@ -11,6 +11,7 @@
 #include <iphlpapi.h>
 #include <shellapi.h>
 #include <commctrl.h>
+#include <timeapi.h>
 // clang-format on
 
 #undef SW_SHOWNORMAL
