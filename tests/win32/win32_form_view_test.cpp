@@ -70,27 +70,27 @@ TEST_F(MainWindowTest, FixedWindowWithExactClientAreaBelowTheMenu) {
 }
 
 TEST_F(MainWindowTest, EveryControlAtItsRectangleWithItsCaption) {
-  for (const ControlSpec& spec : mainWindowLayout().controls) {
-    SCOPED_TRACE(spec.name);
-    HWND window = control(spec.name.c_str());
-    if (spec.kind == ControlKind::ImageHolder) {
+  for (const ControlSpec& layoutSpec : mainWindowLayout().controls) {
+    SCOPED_TRACE(layoutSpec.name);
+    HWND window = control(layoutSpec.name.c_str());
+    if (layoutSpec.kind == ControlKind::ImageHolder) {
       EXPECT_EQ(window, nullptr);
-      EXPECT_FALSE(view.picture(spec.name).isVisible());
+      EXPECT_FALSE(view.picture(layoutSpec.name).isVisible());
       continue;
     }
     ASSERT_NE(window, nullptr);
-    const HWND parent = spec.parent.empty() ? hwnd : control(spec.parent.c_str());
+    const HWND parent = layoutSpec.parent.empty() ? hwnd : control(layoutSpec.parent.c_str());
     EXPECT_EQ(GetParent(window), parent);
     const RECT at = rectInParent(window);
-    EXPECT_EQ(at.left, spec.rect.left);
-    EXPECT_EQ(at.top, spec.rect.top);
-    EXPECT_EQ(at.right - at.left, spec.rect.width);
-    EXPECT_EQ(at.bottom - at.top, spec.rect.height);
-    if (spec.kind == ControlKind::Label || spec.kind == ControlKind::CheckBox ||
-        spec.kind == ControlKind::Button) {
-      EXPECT_EQ(textOf(window), spec.caption);
+    EXPECT_EQ(at.left, layoutSpec.rect.left);
+    EXPECT_EQ(at.top, layoutSpec.rect.top);
+    EXPECT_EQ(at.right - at.left, layoutSpec.rect.width);
+    EXPECT_EQ(at.bottom - at.top, layoutSpec.rect.height);
+    if (layoutSpec.kind == ControlKind::Label || layoutSpec.kind == ControlKind::CheckBox ||
+        layoutSpec.kind == ControlKind::Button) {
+      EXPECT_EQ(textOf(window), layoutSpec.caption);
     }
-    EXPECT_EQ(fontOf(window).lfWeight >= FW_BOLD, spec.bold);
+    EXPECT_EQ(fontOf(window).lfWeight >= FW_BOLD, layoutSpec.bold);
   }
   EXPECT_EQ(view.label("Label6(2)").caption(), "0");
   EXPECT_EQ(view.picture("Picture8").image(), ImageId::GuardOn);
