@@ -18,7 +18,7 @@ Guard::Guard(IpHelper& ipHelper, const BlockTable& table, Ui& ui, const GuardCon
       netStat_(ipHelper, [this] { RefreshNS(); }) {}
 
 void Guard::RefreshNS() {
-  ipHelper_.GetTcpTable(rows_, true);
+  const bool readFailed = ipHelper_.GetTcpTable(rows_, true) != 0;
   index_.update(table_);
   const bool closing = controls_.Check2.value() == 1;
   for (MibTcpRow& row : rows_) {
@@ -29,9 +29,16 @@ void Guard::RefreshNS() {
     if (!closing) continue;
     for (const int slot : slots_) closeConnection(row, address, table_.slot(slot));
   }
-  refusedBefore_.swap(refusedNow_);
-  refusedNow_.clear();
+  // A failed read saw nothing, so it forgets no refusal either.
+  if (!readFailed) {
+    refusedBefore_.swap(refusedNow_);
+    refusedNow_.clear();
+  }
   ui_.doEvents();
+  // A failed read saw no connection: the next tick looks again rather than
+  // wait for the counters to move. Set after the events ran, so that a tick
+  // among them cannot nest one failing scan in another.
+  if (readFailed) netStat_.scanOnNextTick();
 }
 
 void Guard::closeConnection(MibTcpRow& row, const std::string& address, const BanEntry& entry) {

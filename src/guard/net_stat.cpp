@@ -16,7 +16,8 @@ std::string NetStat::GetIPText(std::uint32_t address) const {
 
 void NetStat::PollNetStat() {
   const TcpActivity now = ipHelper_.tcpActivity();
-  if (now == last_) return;
+  if (now == last_ && !rescanPending_) return;
+  rescanPending_ = false;
   // Recorded before the scan: the scan lets window events run, and a tick
   // that comes due then must compare with this reading, not scan again.
   last_ = now;

@@ -25,6 +25,10 @@ class NetStat {
   // activity counters and no allocation. The first tick compares with zeros.
   void PollNetStat();
 
+  // Makes the next tick run the scan whatever the counters say: for a scan
+  // whose table read failed, so that what it could not see is looked at again.
+  void scanOnNextTick() { rescanPending_ = true; }
+
   // Connections the previous tick counted; 0 before the first tick.
   std::uint64_t LastRowCount() const { return last_.currentConnections; }
 
@@ -32,6 +36,7 @@ class NetStat {
   IpHelper& ipHelper_;
   std::function<void()> RefreshNS_;
   TcpActivity last_{};
+  bool rescanPending_ = false;
 };
 
 }  // namespace hedgerow

@@ -13,6 +13,10 @@ std::uint32_t addressOf(int a, int b, int c, int d) {
 
 std::uint32_t FakeIpHelper::GetTcpTable(std::vector<MibTcpRow>& table, bool sorted) {
   ++tableReads;
+  if (tableError != 0) {
+    table.clear();
+    return tableError;
+  }
   table = rows;
   if (sorted) {
     std::sort(table.begin(), table.end(), [](const MibTcpRow& x, const MibTcpRow& y) {

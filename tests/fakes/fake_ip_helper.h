@@ -27,7 +27,8 @@ class FakeIpHelper : public IpHelper {
   std::vector<MibTcpRow> closeRequests;
   TcpActivity activity;
   int tableReads = 0;
-  CloseResult closeAnswer;  // what SetTcpEntry answers; Closed removes the row
+  std::uint32_t tableError = 0;  // non-zero: GetTcpTable fails with it, table empty
+  CloseResult closeAnswer;       // what SetTcpEntry answers; Closed removes the row
 };
 
 }  // namespace hedgerow::fakes

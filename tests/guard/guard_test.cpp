@@ -201,6 +201,25 @@ TEST_F(GuardTest, TickScansOnlyWhenConnectionsOpenedOrTheCountMoved) {
   EXPECT_EQ(form.tmr1().interval(), 100);
 }
 
+TEST_F(GuardTest, AScanWhoseTableReadFailedIsRunAgainOnTheNextTick) {
+  block("Evil", "10.0.0.0", "10.0.0.255");
+  auto& tmr1 = *fake.ui.timers.at(0);
+  auto& ip = fake.ipHelper;
+  tmr1.fire();
+  ip.connect(10, 0, 0, 5);
+  ip.tableError = 1;
+  tmr1.fire();
+  ASSERT_EQ(counter(), "0");
+  ip.tableError = 0;
+  tmr1.fire();  // the counters have not moved since the failed scan
+  EXPECT_TRUE(ip.rows.empty());
+  EXPECT_EQ(counter(), "1");
+  tmr1.fire();  // the closure itself moved the count
+  const int reads = ip.tableReads;
+  tmr1.fire();
+  EXPECT_EQ(ip.tableReads, reads) << "a good read ends the retries";
+}
+
 TEST_F(GuardTest, SliderSetsTheLabelAndTheTickInterval) {
   auto& slider = *fake.main().sliders.at("Slider1");
   struct Case {
