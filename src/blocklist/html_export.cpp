@@ -22,13 +22,15 @@ std::string blockLinkText(std::string_view ListDat) {
   for (std::size_t i = 0; i < ListDat.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(ListDat[i]);
     // A leading "/" would read as "qvdat:/..." (not a link), a trailing one
-    // is dropped by the reader.
-    const bool edgeSlash = c == '/' && (i == 0 || i + 1 == ListDat.size());
+    // is dropped by the reader; a browser strips blanks at the end of a link.
+    const bool last = i + 1 == ListDat.size();
+    const bool edgeSlash = c == '/' && (i == 0 || last);
+    const bool trailingBlank = c == ' ' && last;
     if (c == ':') {
       link += '@';
     } else if (c == '-') {
       link += ':';
-    } else if (needsEscape(c) || edgeSlash) {
+    } else if (needsEscape(c) || edgeSlash || trailingBlank) {
       appendEscape(link, c);
     } else {
       link += static_cast<char>(c);

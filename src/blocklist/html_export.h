@@ -12,7 +12,7 @@ namespace hedgerow {
 
 // The link text of an entry text: every ":" becomes "@", then every "-"
 // becomes ":". Bytes a browser would drop or re-encode on the way back ("%",
-// controls, bytes above 127, a "/" at either end) are written as %HH, so the
+// controls, bytes above 127, a "/" at either end, a blank at the end) are written as %HH, so the
 // link reader gives back the entry text exactly when its name holds no "@".
 std::string blockLinkText(std::string_view ListDat);
 

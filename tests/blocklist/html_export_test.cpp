@@ -59,6 +59,9 @@ TEST(HtmlExportTest, LinkTextAndEscapes) {
        "<A HREF='QVDAT:tab%09here@1.2.3.4'>tab\there:1.2.3.4</a><BR>"},
       {"caf\xe9:1.2.3.4", "caf%E9@1.2.3.4",
        "<A HREF='QVDAT:caf%E9@1.2.3.4'>caf\xe9:1.2.3.4</a><BR>"},
+      // A browser strips blanks at the end of a link; the last one is escaped.
+      {"x:1.2.3.4-1.2.3.9  ", "x@1.2.3.4:1.2.3.9 %20",
+       "<A HREF='QVDAT:x@1.2.3.4:1.2.3.9 %20'>x:1.2.3.4-1.2.3.9  </a><BR>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);

@@ -148,6 +148,7 @@ TEST_F(HtmlLinksChromiumTest, EveryExportedLinkIsValidAndReadsBackAsItsEntry) {
         << name;
   }
   ASSERT_EQ(ADDBANRANGE(table, "192.168.7.7"), AddResult::Stored);
+  ASSERT_EQ(ADDBANRANGE(table, "ends in blanks:10.1.0.0-10.1.0.255  "), AddResult::Stored);
 
   const auto lines = linksAsTheBrowserSeesThem(exportHtml(table) + kReportScript);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(table.count()));
