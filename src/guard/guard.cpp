@@ -29,8 +29,16 @@ void Guard::RefreshNS() {
     if (!closing) continue;
     for (const int slot : slots_) closeConnection(row, address, table_.slot(slot));
   }
-  // A failed read saw nothing, so it forgets no refusal either.
+  // A failed read saw nothing, so it forgets no refusal either. Otherwise a
+  // refusal is remembered while its connection stays in the table, also
+  // through scans that did not ask again (forced closing switched off).
   if (!readFailed) {
+    if (!refusedBefore_.empty()) {
+      for (const MibTcpRow& row : rows_) {
+        const ConnectionKey key = keyOf(row);
+        if (refusedBefore_.contains(key)) refusedNow_.insert(key);
+      }
+    }
     refusedBefore_.swap(refusedNow_);
     refusedNow_.clear();
   }

@@ -151,6 +151,21 @@ TEST_F(GuardTest, RefusedCloseIsReportedOncePerConnectionAndNotCounted) {
   EXPECT_EQ(counter(), "0");
 }
 
+TEST_F(GuardTest, RefusalIsNotRepeatedAfterForcedClosingWasOffForAWhile) {
+  block("Evil", "10.0.0.0", "10.0.0.255");
+  fake.ipHelper.closeAnswer = CloseResult{CloseOutcome::Refused, false, "Operation not supported"};
+  fake.ipHelper.connect(10, 0, 0, 5);
+  auto& check2 = *fake.main().checkBoxes.at("Check2");
+  form.RefreshNS();
+  const std::string once = log();
+  check2.click();  // off: the scan asks nothing
+  form.RefreshNS();
+  check2.click();  // on again: the same connection is refused again, quietly
+  form.RefreshNS();
+  EXPECT_EQ(log(), once);
+  EXPECT_EQ(fake.ipHelper.closeRequests.size(), 2u);
+}
+
 TEST_F(GuardTest, ConnectionAlreadyGoneCountsAsClosed) {
   block("Evil", "10.0.0.0", "10.0.0.255");
   fake.ipHelper.closeAnswer = CloseResult{CloseOutcome::AlreadyGone, false, ""};
