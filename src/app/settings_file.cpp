@@ -37,7 +37,10 @@ std::string shortestDecimal(double value) {
 }
 
 std::string settingsFileBytes(int check1Value, const std::string& label2Caption) {
-  return " " + std::to_string(check1Value) + " \r\n" + label2Caption + "\r\n";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "x" + string.
+  std::string bytes(1, ' ');
+  bytes.append(std::to_string(check1Value)).append(" \r\n").append(label2Caption).append("\r\n");
+  return bytes;
 }
 
 }  // namespace hedgerow

@@ -28,8 +28,15 @@ std::string emptyLines(int count) {
 std::string lines(int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
-    out += "n" + std::to_string(i) + ":10." + std::to_string(i / 65536 % 256) + "." +
-           std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "\r\n";
+    out.append("n")
+        .append(std::to_string(i))
+        .append(":10.")
+        .append(std::to_string(i / 65536 % 256))
+        .append(".")
+        .append(std::to_string(i / 256 % 256))
+        .append(".")
+        .append(std::to_string(i % 256))
+        .append("\r\n");
   }
   return out;
 }

@@ -71,7 +71,8 @@ TEST(ADDBANRANGE, BoundsDecideDuplicatesNotNames) {
 TEST(ADDBANRANGE, FullTableNeverOverwritesAnEntry) {
   BlockTable table;
   for (int i = 0; i < kAddableSlots; ++i) {
-    ASSERT_EQ(ADDBAN(table, "e" + std::to_string(i), i, i, "n"), AddResult::Stored);
+    ASSERT_EQ(ADDBAN(table, std::string("e").append(std::to_string(i)), i, i, "n"),
+              AddResult::Stored);
   }
   EXPECT_EQ(table.count(), kAddableSlots);
   EXPECT_EQ(ADDBANRANGE(table, "Late:200.0.0.1"), AddResult::ListFull);
@@ -86,14 +87,18 @@ TEST(BlockTable, RemoveKeepsThePrefixDense) {
     SCOPED_TRACE(removed);
     BlockTable table;
     for (int i = 0; i < 5; ++i)
-      ADDBANRANGE(table, "e" + std::to_string(i) + ":1.1.1." + std::to_string(i));
+      ADDBANRANGE(
+          table,
+          std::string("e").append(std::to_string(i)).append(":1.1.1.").append(std::to_string(i)));
     table.remove(removed);
     ASSERT_EQ(table.count(), 4);
     int expected = 0;
     for (int slot = 0; slot < 4; ++slot, ++expected) {
       if (expected == removed) ++expected;
-      EXPECT_EQ(table.slot(slot).ListDat,
-                "e" + std::to_string(expected) + ":1.1.1." + std::to_string(expected));
+      EXPECT_EQ(table.slot(slot).ListDat, std::string("e")
+                                              .append(std::to_string(expected))
+                                              .append(":1.1.1.")
+                                              .append(std::to_string(expected)));
     }
     EXPECT_EQ(table.slot(4), BanEntry{});
   }
