@@ -31,11 +31,7 @@ PY
 
 work=$(mktemp -d)
 xvfb_pid= openbox_pid= app_pid= opener_pid= linked_pid=
-stop() {  # stop PID...: only processes this script started
-  for p in "$@"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-  done
-}
+. "$(dirname "$0")/../e2e_support.sh"
 cleanup() {
   stop "$linked_pid" "$opener_pid" "$app_pid" "$openbox_pid" "$xvfb_pid"
   rm -rf "$work"
@@ -49,16 +45,6 @@ fail() {
 }
 # has_entry TEXT: the block list holds TEXT as one whole line.
 has_entry() { tr -d '\r' < "$work/app/Guarding.P2P" | grep -qxF "$1"; }
-# wait_until SECONDS COMMAND...: polls until COMMAND succeeds.
-wait_until() {
-  local tries=$(($1 * 10))
-  shift
-  while ! "$@" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
 
 # The program and its files, alone in a temporary directory.
 mkdir -p "$work/app" "$work/home" "$work/runtime"
@@ -74,17 +60,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID \
   KDE_FULL_SESSION XDG_SESSION_DESKTOP XDG_DATA_DIRS XDG_CONFIG_DIRS
 
-# An X server on a free display, and a window manager so windows can be activated.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable > "$work/openbox.log" 2>&1 &
-openbox_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_until 10 wm_ready || fail "openbox did not start"
+start_x_and_window_manager
 
 # 1. An ordinary start registers the handler; TERM ends it like a close.
 "$work/app/hedgerow" > "$work/first-start.log" 2>&1 &

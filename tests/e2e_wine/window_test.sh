@@ -30,11 +30,7 @@ export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all \
   WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 xvfb_pid= openbox_pid= app_pid=
-stop() {  # stop PID...: only processes this script started
-  for p in "$@"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-  done
-}
+. "$(dirname "$0")/../e2e_support.sh"
 cleanup() {
   stop "$app_pid"
   [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
@@ -47,16 +43,6 @@ fail() {
   for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
   exit 1
 }
-# wait_until SECONDS COMMAND...: polls until COMMAND succeeds.
-wait_until() {
-  local tries=$(($1 * 10))
-  shift
-  while ! "$@" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
 find_window() { xdotool search --onlyvisible --name "^$1\$" | head -n1; }
 window_shown() { [ -n "$(find_window "$1")" ]; }
 
@@ -65,16 +51,7 @@ cp "$binary" "$work/app/hedgerow.exe"
 # Only loopback ranges: the guard acts on what it blocks.
 printf 'Loopback test:127.0.0.10-127.0.0.20\r\n' > "$work/app/Guarding.P2P"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable > "$work/openbox.log" 2>&1 &
-openbox_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_until 10 wm_ready || fail "openbox did not start"
+start_x_and_window_manager
 wine wineboot --init > "$work/wineboot.log" 2>&1 || fail "wineboot failed"
 wineserver -w
 

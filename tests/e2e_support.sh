@@ -1,0 +1,35 @@
+# Shared by the end-to-end scripts (sourced, not run). Each script sets
+# $work (its temporary directory) and defines fail() before using these.
+
+# stop PID...: stops only processes this script started.
+stop() {
+  for p in "$@"; do
+    [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+  done
+}
+
+# wait_until SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_until() {
+  local tries=$(($1 * 10))
+  shift
+  while ! "$@" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# start_x_and_window_manager: an X server on a free display and openbox, so
+# windows can be found and activated. Sets DISPLAY, xvfb_pid, openbox_pid.
+start_x_and_window_manager() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 > "$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox --sm-disable > "$work/openbox.log" 2>&1 &
+  openbox_pid=$!
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+  wait_until 10 wm_ready || fail "openbox did not start"
+}
