@@ -33,3 +33,15 @@ start_x_and_window_manager() {
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
   wait_until 10 wm_ready || fail "openbox did not start"
 }
+
+# enter_own_network_namespace "$@": re-runs the calling script in a fresh
+# network namespace with lo up, so it can touch only its own connections.
+# Exits 77 (skipped) where no namespace can be made.
+enter_own_network_namespace() {
+  command -v ip >/dev/null || { echo "needs ip"; exit 77; }
+  if [ -z "${HEDGEROW_E2E_IN_NETNS:-}" ]; then
+    unshare -n true 2>/dev/null || { echo "cannot make a network namespace (run as root)"; exit 77; }
+    HEDGEROW_E2E_IN_NETNS=1 exec unshare -n "$0" "$@"
+  fi
+  ip link set lo up || exit 1
+}

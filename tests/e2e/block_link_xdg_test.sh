@@ -15,23 +15,11 @@ for tool in Xvfb openbox xdotool xprop xdg-open xdg-mime unshare python3; do
   command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
 done
 
-if [ -z "${HEDGEROW_E2E_IN_NETNS:-}" ]; then
-  unshare -n true 2>/dev/null || { echo "cannot make a network namespace"; exit 77; }
-  HEDGEROW_E2E_IN_NETNS=1 exec unshare -n "$0" "$@"
-fi
-
-# Bring lo up in the new namespace.
-python3 - <<'PY' || exit 1
-import fcntl, socket, struct
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-req = struct.pack("16sH14x", b"lo", 0)
-flags = struct.unpack("16sH14x", fcntl.ioctl(s, 0x8913, req))[1]  # SIOCGIFFLAGS
-fcntl.ioctl(s, 0x8914, struct.pack("16sH14x", b"lo", flags | 1))  # SIOCSIFFLAGS, IFF_UP
-PY
+. "$(dirname "$0")/../e2e_support.sh"
+enter_own_network_namespace "$@"
 
 work=$(mktemp -d)
 xvfb_pid= openbox_pid= app_pid= opener_pid= linked_pid=
-. "$(dirname "$0")/../e2e_support.sh"
 cleanup() {
   stop "$linked_pid" "$opener_pid" "$app_pid" "$openbox_pid" "$xvfb_pid"
   rm -rf "$work"

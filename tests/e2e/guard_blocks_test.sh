@@ -9,19 +9,8 @@ binary=${1:-}
 [ -n "$binary" ] && [ -x "$binary" ] || { echo "no hedgerow binary: $binary"; exit 77; }
 command -v python3 >/dev/null || { echo "needs python3"; exit 77; }
 
-if [ -z "${HEDGEROW_E2E_IN_NETNS:-}" ]; then
-  unshare -n true 2>/dev/null || { echo "needs a network namespace (run as root)"; exit 77; }
-  HEDGEROW_E2E_IN_NETNS=1 exec unshare -n "$0" "$@"
-fi
-
-# Bring lo up in the new namespace.
-python3 - <<'PY' || exit 1
-import fcntl, socket, struct
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-req = struct.pack("16sH14x", b"lo", 0)
-flags = struct.unpack("16sH14x", fcntl.ioctl(s, 0x8913, req))[1]  # SIOCGIFFLAGS
-fcntl.ioctl(s, 0x8914, struct.pack("16sH14x", b"lo", flags | 1))  # SIOCSIFFLAGS, IFF_UP
-PY
+. "$(dirname "$0")/../e2e_support.sh"
+enter_own_network_namespace "$@"
 
 work=$(mktemp -d)
 pid=

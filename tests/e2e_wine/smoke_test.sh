@@ -15,18 +15,14 @@ for tool in wine wineserver winepath Xvfb openbox xdotool xprop unshare ip; do
   command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
 done
 
-if [ -z "${HEDGEROW_WINE_IN_NETNS:-}" ]; then
-  unshare -n true 2>/dev/null || { echo "cannot make a network namespace"; exit 77; }
-  HEDGEROW_WINE_IN_NETNS=1 exec unshare -n "$0" "$@"
-fi
-ip link set lo up || exit 1
+. "$(dirname "$0")/../e2e_support.sh"
+enter_own_network_namespace "$@"
 
 work=$(mktemp -d)
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all \
   WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 xvfb_pid= openbox_pid= app_pid= linked_pid=
-. "$(dirname "$0")/../e2e_support.sh"
 cleanup() {
   stop "$linked_pid" "$app_pid"
   [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null

@@ -15,22 +15,14 @@ for tool in wine wineserver Xvfb openbox xdotool xprop import unshare ip; do
   command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
 done
 
-# Until the program is wired to the windowing binding it shows no window.
-grep -q 'Win32Ui' "$(dirname "$0")/../../src/main_win32.cpp" \
-  || { echo "the program does not use the Win32 windowing binding yet"; exit 77; }
-
-if [ -z "${HEDGEROW_WINE_IN_NETNS:-}" ]; then
-  unshare -n true 2>/dev/null || { echo "cannot make a network namespace"; exit 77; }
-  HEDGEROW_WINE_IN_NETNS=1 exec unshare -n "$0" "$@"
-fi
-ip link set lo up || exit 1
+. "$(dirname "$0")/../e2e_support.sh"
+enter_own_network_namespace "$@"
 
 work=$(mktemp -d)
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all \
   WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 xvfb_pid= openbox_pid= app_pid=
-. "$(dirname "$0")/../e2e_support.sh"
 cleanup() {
   stop "$app_pid"
   [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
