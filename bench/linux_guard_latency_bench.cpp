@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -107,6 +108,54 @@ class TimedIpHelper : public IpHelper {
   double readMsMax = 0, closeMsMax = 0;
 };
 
+// Watches for the spans in which this machine runs nothing on time: a thread
+// that sleeps a millisecond at a time and wakes far later saw a pause of the
+// whole machine (a busy virtual host stops its virtual CPUs for tens of
+// milliseconds). A latency sample that overlaps such a span measures the host,
+// not the guard. A pause of only the guard's CPU goes unseen here, so the
+// samples left are, if anything, too slow.
+class PauseWatcher {
+ public:
+  using Span = std::pair<Clock::time_point, Clock::time_point>;
+
+  PauseWatcher()
+      : thread_([this] {
+          while (!stop_) {
+            const auto before = Clock::now();
+            std::this_thread::sleep_for(kStep);
+            const auto after = Clock::now();
+            if (after - before > kStep + kThreshold) {
+              const std::lock_guard lock(mutex_);
+              pauses_.emplace_back(before + kStep, after);
+            }
+          }
+        }) {}
+  ~PauseWatcher() { finish(); }
+
+  void finish() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<Span> pauses() {
+    const std::lock_guard lock(mutex_);
+    return pauses_;
+  }
+
+ private:
+  static constexpr auto kStep = std::chrono::milliseconds(1);
+  static constexpr auto kThreshold = std::chrono::milliseconds(3);
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Span> pauses_;
+  std::thread thread_;
+};
+
+double percentileOf(std::vector<double> values, double p) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
+}
+
 void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   if (!enterOwnNamespace()) {
     state.SkipWithError("needs a network namespace of its own (run as root)");
@@ -129,7 +178,8 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
 
   for (auto _ : state) {
     std::atomic<bool> done{false};
-    std::vector<double> latenciesMs;
+    std::vector<PauseWatcher::Span> samples;  // connect() .. abort seen
+    PauseWatcher watcher;
     int notAborted = 0;
 
     // Keeps 20 connections open, replacing one every millisecond.
@@ -163,8 +213,7 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
         const ssize_t got = ::recv(fd, &byte, 1, 0);
         const int error = errno;
         if (got < 0 && error == ECONNABORTED) {
-          latenciesMs.push_back(
-              std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+          samples.emplace_back(start, Clock::now());
         } else {
           ++notAborted;
         }
@@ -196,24 +245,39 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
     }
     victim.join();
     churner.join();
+    watcher.finish();
 
-    std::sort(latenciesMs.begin(), latenciesMs.end());
-    auto percentile = [&](double p) {
-      if (latenciesMs.empty()) return 0.0;
-      return latenciesMs[std::min(latenciesMs.size() - 1,
-                                  static_cast<std::size_t>(p * latenciesMs.size()))];
-    };
+    const std::vector<PauseWatcher::Span> pauses = watcher.pauses();
+    std::vector<double> latenciesMs, unpausedMs;
+    for (const auto& [start, end] : samples) {
+      const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+      latenciesMs.push_back(ms);
+      const bool paused = std::any_of(pauses.begin(), pauses.end(), [&](const auto& pause) {
+        return pause.first < end && pause.second > start;
+      });
+      if (!paused) unpausedMs.push_back(ms);
+    }
+    double pausedMs = 0;
+    for (const auto& [from, to] : pauses)
+      pausedMs += std::chrono::duration<double, std::milli>(to - from).count();
+
     state.counters["interval_ms"] = static_cast<double>(interval.count());
     state.counters["aborted"] = static_cast<double>(latenciesMs.size());
     state.counters["not_aborted"] = notAborted;
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["p50_ms"] = percentileOf(latenciesMs, 0.50);
+    state.counters["p99_ms"] = percentileOf(latenciesMs, 0.99);
+    // The guard's own figure: samples that no machine pause overlapped.
+    state.counters["p99_unpaused_ms"] = percentileOf(unpausedMs, 0.99);
+    state.counters["max_unpaused_ms"] = percentileOf(unpausedMs, 1.0);
+    state.counters["samples_paused"] = static_cast<double>(latenciesMs.size() - unpausedMs.size());
+    state.counters["machine_pauses"] = static_cast<double>(pauses.size());
+    state.counters["machine_paused_ms"] = pausedMs;
     state.counters["tick_mean_ms"] = ticks ? tickMsTotal / ticks : 0.0;
     state.counters["tick_max_ms"] = tickMsMax;
     state.counters["late_ticks"] = lateTicks;
     state.counters["read_max_ms"] = ip.readMsMax;
     state.counters["close_max_ms"] = ip.closeMsMax;
-    state.counters["max_ms"] = latenciesMs.empty() ? 0.0 : latenciesMs.back();
+    state.counters["max_ms"] = percentileOf(latenciesMs, 1.0);
   }
   ::close(blockedListener);
   ::close(churnListener);
