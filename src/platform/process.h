@@ -13,7 +13,8 @@ class Process {
   virtual std::string commandLine() const = 0;
   // Absolute directory that holds the program file, without a trailing separator.
   virtual std::string programDirectory() const = 0;
-  // The program file's name without directory and extension ("hedgerow").
+  // The program file's name without directory, and on Windows without its
+  // extension ("hedgerow"); a Linux name keeps any dot it has.
   virtual std::string programName() const = 0;
   // Absolute path of the program file.
   virtual std::string programPath() const = 0;

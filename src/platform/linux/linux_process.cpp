@@ -15,7 +15,9 @@ LinuxProcess::LinuxProcess(std::string arguments) : arguments_(std::move(argumen
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   path_ = self.string();
   directory_ = self.parent_path().string();
-  name_ = self.stem().string();
+  // Linux programs have no extension: a dot belongs to the name
+  // ("hedgerow-2.0.1"), and the registered handler must name the real file.
+  name_ = self.filename().string();
 }
 
 std::string LinuxProcess::pathInProgramDirectory(const std::string& fileName) const {
