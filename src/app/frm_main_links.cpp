@@ -20,14 +20,25 @@ void frmMain::handleBlockLink(const std::string& link) {
   const AddResult result = ADDBANRANGE(entry);
   // A file that cannot be written is left as it was; the link start goes on
   // to its message and its end either way.
-  (void)writeBlockListFile();
+  const std::optional<FileError> unsaved = writeBlockListFile();
   (void)SaveSettings();
   view_->window().hide();
   // Ending at once runs no destructor, so the icon goes now.
   ShellIcon1_->setVisible(false);
-  platform_.ui.messageBox(
-      blockLinkMessage(entry, result), kBlockLinkTitle,
-      result == AddResult::Stored ? MessageIcon::Information : MessageIcon::Exclamation);
+  std::string message = blockLinkMessage(entry, result);
+  // The table ends with the process: an entry that did not reach the file
+  // was not added.
+  const bool added = result == AddResult::Stored && !unsaved;
+  if (result == AddResult::Stored && unsaved) {
+    message.assign("Did not add '")
+        .append(entry)
+        .append("' to blocklist: could not save the block list to ")
+        .append(unsaved->path)
+        .append(":\n")
+        .append(unsaved->reason);
+  }
+  platform_.ui.messageBox(message, kBlockLinkTitle,
+                          added ? MessageIcon::Information : MessageIcon::Exclamation);
   platform_.process.endProcess(0);
 }
 

@@ -101,6 +101,21 @@ TEST_F(FrmMainLinksTest, EveryLinkFormAddsItsEntryOrSaysWhyNot) {
   }
 }
 
+TEST_F(FrmMainLinksTest, AnEntryThatCouldNotBeSavedIsNotReportedAsAdded) {
+  fake.process.commandLine_ = "qvdat:Home@10.0.0.1";
+  fake.files.contents["/opt/hedgerow/Guarding.P2P"] = "Old:5.5.5.5\r\n";
+  fake.files.unwritable.insert("/opt/hedgerow/Guarding.P2P");
+  frmMain form(fake.platform(), table);
+  EXPECT_THROW(form.Form_Load(), ProcessEnded);
+  EXPECT_EQ(fake.files.contents["/opt/hedgerow/Guarding.P2P"], "Old:5.5.5.5\r\n");
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow Update");
+  EXPECT_EQ(fake.ui.messages[0].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(fake.ui.messages[0].text,
+            "Did not add 'Home:10.0.0.1' to blocklist: could not save the block list to "
+            "/opt/hedgerow/Guarding.P2P:\nNo space left on device");
+}
+
 TEST_F(FrmMainLinksTest, OtherCommandLinesStartNormally) {
   for (const char* commandLine : {"", "qvdat://", "qvdat:/x", "C:\\list.txt"}) {
     SCOPED_TRACE(commandLine);
