@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +225,54 @@ TEST_F(RealTableGuardTest, ScanClosesEveryBlockedConnectionAndNoOther) {
   EXPECT_NE(fake.main().textBox("Text2").text().find(
                 "Connection forcefully closed on: 127.0.0.2 - Test Range\r\n"),
             std::string::npos);
+}
+
+// The row's state is not consulted: half-open and closing connections to a
+// blocked address go too, also those whose program has let go of them.
+TEST_F(RealTableGuardTest, ScanClosesBlockedConnectionsInEveryState) {
+  const Listener blocked = listenOn("127.0.0.2");
+  {
+    Connection timeWait = connectTo(blocked);
+    ::close(timeWait.client.release());
+  }
+  Connection closeWait = connectTo(blocked);
+  ::close(closeWait.server.release());
+  Connection finWait2 = connectTo(blocked);
+  ::close(finWait2.client.release());
+  // A listener whose queue is full drops further SYNs: the connect stays in SYN_SENT.
+  testing::Fd full(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = ipv4("127.0.0.2");
+  ASSERT_EQ(::bind(full.get(), reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+  ASSERT_EQ(::listen(full.get(), 0), 0);
+  socklen_t length = sizeof(at);
+  ::getsockname(full.get(), reinterpret_cast<sockaddr*>(&at), &length);
+  std::vector<testing::Fd> connects;
+  for (int i = 0; i < 2; ++i) {
+    connects.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    ::connect(connects.back().get(), reinterpret_cast<sockaddr*>(&at), sizeof(at));
+    ::usleep(20000);
+  }
+  auto blockedStates = [&] {
+    std::vector<std::uint32_t> states;
+    std::vector<MibTcpRow> rows;
+    EXPECT_EQ(ip.GetTcpTable(rows, false), 0u);
+    for (const MibTcpRow& row : rows) {
+      if (row.dwRemoteAddr == blocked.address) states.push_back(row.dwState);
+    }
+    std::sort(states.begin(), states.end());
+    return states;
+  };
+  // The first connect to the full listener waits established in its queue; the second is
+  // half-open.
+  ASSERT_EQ(blockedStates(),
+            (std::vector<std::uint32_t>{MIB_TCP_STATE_SYN_SENT, MIB_TCP_STATE_ESTAB,
+                                        MIB_TCP_STATE_FIN_WAIT2, MIB_TCP_STATE_CLOSE_WAIT,
+                                        MIB_TCP_STATE_TIME_WAIT}));
+  form->RefreshNS();
+  EXPECT_EQ(counter(), "5");
+  EXPECT_TRUE(blockedStates().empty());
 }
 
 TEST_F(RealTableGuardTest, TickClosesAConnectionOpenedAfterTheLastScan) {
