@@ -190,7 +190,7 @@ TEST(QtFormView, StatusPaneKeepsBytesAndShowsEachLineEndOnce) {
   EXPECT_EQ(edit->toPlainText(), "");
 }
 
-TEST(QtFormView, AppendKeepsTheEndInViewWithoutResettingTheDocument) {
+TEST(QtFormView, AppendLeavesCaretAndScrollWhereTheyAreWithoutResettingTheDocument) {
   QtFormView view(dialogLayout());
   view.window().show();
   auto* edit = widgetAs<QPlainTextEdit>(view, "Log");
@@ -203,8 +203,19 @@ TEST(QtFormView, AppendKeepsTheEndInViewWithoutResettingTheDocument) {
   for (int i = 0; i < 200; ++i) log.appendText("line " + std::to_string(i) + "\r\n");
   EXPECT_EQ(resets, 0);
   EXPECT_EQ(edit->document()->blockCount(), 201);
-  EXPECT_EQ(edit->verticalScrollBar()->value(), edit->verticalScrollBar()->maximum());
-  EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+  QScrollBar* bar = edit->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 20);
+  // The caret was at the end when the pane was emptied; wherever the reader
+  // puts caret and view, the next lines do not move them.
+  for (const int where : {0, 20, bar->maximum()}) {
+    QTextCursor caret(edit->document());
+    caret.setPosition(7);
+    edit->setTextCursor(caret);
+    bar->setValue(where);
+    for (int i = 0; i < 50; ++i) log.appendText("more\r\n");
+    EXPECT_EQ(edit->textCursor().position(), 7);
+    EXPECT_EQ(bar->value(), where);
+  }
 }
 
 TEST(QtFormView, CheckBoxRaisesClickForTheUserOnly) {

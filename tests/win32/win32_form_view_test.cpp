@@ -256,6 +256,26 @@ TEST_F(MainWindowTest, StatusPaneKeepsLineEndsAndAppends) {
   EXPECT_EQ(pane.text().size(), 33u + 400u * 101u);
 }
 
+TEST_F(MainWindowTest, StatusPaneAppendLeavesCaretAndScrollWhereTheyAre) {
+  TextBox& pane = view.textBox("Text2");
+  HWND window = control("Text2");
+  pane.setText("");
+  for (int i = 0; i < 100; ++i) pane.appendText("line " + std::to_string(i) + "\r\n");
+  for (const int firstLine : {0, 20}) {
+    SendMessageA(window, EM_SETSEL, 3, 7);
+    const LRESULT shown = SendMessageA(window, EM_GETFIRSTVISIBLELINE, 0, 0);
+    SendMessageA(window, EM_LINESCROLL, 0, firstLine - shown);
+    ASSERT_EQ(SendMessageA(window, EM_GETFIRSTVISIBLELINE, 0, 0), firstLine);
+    for (int i = 0; i < 50; ++i) pane.appendText("more\r\n");
+    DWORD start = 0, end = 0;
+    SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 7u);
+    EXPECT_EQ(SendMessageA(window, EM_GETFIRSTVISIBLELINE, 0, 0), firstLine);
+  }
+}
+
 TEST_F(MainWindowTest, ShowHideAndMinimiseReportResize) {
   Window& window = view.window();
   std::vector<WindowState> states;

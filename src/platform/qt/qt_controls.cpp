@@ -84,11 +84,22 @@ void QtMultiLineTextBox::setText(const std::string& text) {
 
 void QtMultiLineTextBox::appendText(const std::string& text) {
   text_ += text;
-  // insertPlainText at the end adds to the last block; appendPlainText would
-  // start a new paragraph for every call.
-  edit_->moveCursor(QTextCursor::End);
-  edit_->insertPlainText(forDisplay(text));
-  edit_->verticalScrollBar()->setValue(edit_->verticalScrollBar()->maximum());
+  // The reader's caret and scroll position stay where they are: the text goes
+  // in through a cursor of its own, at the end of the last block
+  // (appendPlainText would start a new paragraph for every call).
+  const QTextCursor caret = edit_->textCursor();
+  const int anchor = caret.anchor(), position = caret.position();
+  const int scrolled = edit_->verticalScrollBar()->value();
+  QTextCursor end(edit_->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(forDisplay(text));
+  if (edit_->textCursor().anchor() != anchor || edit_->textCursor().position() != position) {
+    QTextCursor restored(edit_->document());
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    edit_->setTextCursor(restored);
+  }
+  edit_->verticalScrollBar()->setValue(scrolled);
 }
 
 QtCheckBox::QtCheckBox(QCheckBox* box) : QtControlBase(box), box_(box) {

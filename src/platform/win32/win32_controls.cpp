@@ -80,10 +80,21 @@ std::string Win32TextBox::text() const {
 }
 void Win32TextBox::appendText(const std::string& text) {
   // Replacing the empty selection at the end adds text without re-setting
-  // the whole content, and scrolls the end into view.
+  // the whole content. That moves the caret and scrolls, so the reader's
+  // selection and first visible line are put back, unseen in between.
+  DWORD selStart = 0, selEnd = 0;
+  SendMessageA(window_, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+               reinterpret_cast<LPARAM>(&selEnd));
+  const LRESULT firstLine = SendMessageA(window_, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageA(window_, WM_SETREDRAW, FALSE, 0);
   const LRESULT end = SendMessageA(window_, WM_GETTEXTLENGTH, 0, 0);
   SendMessageA(window_, EM_SETSEL, static_cast<WPARAM>(end), end);
   SendMessageA(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(window_, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
+  const LRESULT nowFirst = SendMessageA(window_, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageA(window_, EM_LINESCROLL, 0, firstLine - nowFirst);
+  SendMessageA(window_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(window_, nullptr, TRUE);
 }
 bool Win32TextBox::notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
   if (message != WM_CTLCOLORSTATIC || !readOnlyLook_) return false;
