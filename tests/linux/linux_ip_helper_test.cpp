@@ -292,10 +292,21 @@ TEST_F(RealTableGuardTest, TickClosesAConnectionOpenedAfterTheLastScan) {
 namespace hedgerow {
 namespace {
 
-TEST(LinuxIpHelper, AdviceNamesBothWaysToGrantTheRight) {
-  const std::string advice = LinuxIpHelper().privilegeAdvice("/opt/my tools/hedgerow");
-  EXPECT_NE(advice.find("root"), std::string::npos);
-  EXPECT_NE(advice.find("setcap cap_net_admin+ep /opt/my tools/hedgerow"), std::string::npos);
+TEST(LinuxIpHelper, AdviceNamesBothWaysToGrantTheRightWithAPathThatPastes) {
+  struct Case {
+    const char* path;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"/usr/local/bin/hedgerow", "setcap cap_net_admin+ep /usr/local/bin/hedgerow"},
+      {"/opt/my tools/hedgerow", "setcap cap_net_admin+ep '/opt/my tools/hedgerow'"},
+      {"/home/o'neil/hedgerow", "setcap cap_net_admin+ep '/home/o'\\''neil/hedgerow'"},
+  };
+  for (const Case& c : cases) {
+    const std::string advice = LinuxIpHelper().privilegeAdvice(c.path);
+    EXPECT_NE(advice.find("root"), std::string::npos) << c.path;
+    EXPECT_TRUE(advice.ends_with(c.command)) << advice;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -346,14 +347,26 @@ TcpActivity LinuxIpHelper::tcpActivity() {
   return TcpActivity{*active, *passive, *established};
 }
 
-}  // namespace hedgerow
+namespace {
 
-namespace hedgerow {
+// The path as one shell word, so that the advice can be pasted as it stands.
+std::string shellWord(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
+  });
+  if (plain) return text;
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+}  // namespace
 
 std::string LinuxIpHelper::privilegeAdvice(const std::string& programPath) const {
   return "Closing connections needs the CAP_NET_ADMIN capability: run Hedgerow as root, or grant "
          "it once with: sudo setcap cap_net_admin+ep " +
-         programPath;
+         shellWord(programPath);
 }
 
 }  // namespace hedgerow
