@@ -6,10 +6,7 @@
 // (root): it destroys sockets.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -25,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/linux/netns_support.h"
 #include "app/frm_main.h"
 #include "fakes/fake_platform.h"
 #include "platform/linux/linux_ip_helper.h"
@@ -34,21 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kBlockedConnections = 300;
-
-bool enterOwnNamespace() {
-  static const bool entered = [] {
-    if (::unshare(CLONE_NEWNET) != 0) return false;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    ::close(fd);
-    return up;
-  }();
-  return entered;
-}
 
 sockaddr_in listenOn(const char* address, int& fd) {
   fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -157,7 +139,8 @@ double percentileOf(std::vector<double> values, double p) {
 }
 
 void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
-  if (!enterOwnNamespace()) {
+  static const bool ownNamespace = testing::enterOwnNetworkNamespace();
+  if (!ownNamespace) {
     state.SkipWithError("needs a network namespace of its own (run as root)");
     return;
   }

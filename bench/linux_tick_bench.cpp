@@ -4,17 +4,14 @@
 // when it may (root), else on the host's loopback (it closes nothing).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <vector>
 
+#include "../tests/linux/netns_support.h"
 #include "guard/net_stat.h"
 #include "platform/linux/linux_ip_helper.h"
 
@@ -49,20 +46,9 @@ std::vector<int> openConnections(int count) {
   return fds;
 }
 
-bool bringLoopbackUp() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq request{};
-  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-  up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-  ::close(fd);
-  return up;
-}
-
 struct Setup {
   Setup() {
-    ownNamespace = ::unshare(CLONE_NEWNET) == 0 && bringLoopbackUp();
+    ownNamespace = testing::enterOwnNetworkNamespace();
     fds = openConnections(1000);
   }
   bool ownNamespace = false;
