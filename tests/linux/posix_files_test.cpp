@@ -121,6 +121,19 @@ TEST_F(PosixFilesTest, WriteReplacesTheContentKeepsThePermissionsAndLeavesNoTemp
   EXPECT_TRUE(strayFiles().empty());
 }
 
+TEST_F(PosixFilesTest, ALinkedFileIsReplacedWhereItLivesAndTheLinkStays) {
+  const fs::path elsewhere = dir / "synced";
+  fs::create_directory(elsewhere);
+  put(elsewhere / "list", "old\r\n");
+  fs::create_symlink("synced/list", file);
+  EXPECT_FALSE(files.writeAtomically(file, "new\r\n"));
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(slurp(elsewhere / "list"), "new\r\n");
+  EXPECT_EQ(fs::directory_iterator(elsewhere)->path().filename(), "list");
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{"synced"});
+}
+
 TEST_F(PosixFilesTest, ADirectoryWhereTheFileShouldBeIsRefusedAndKept) {
   fs::create_directory(file);
   std::uint64_t length = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 namespace hedgerow {
@@ -31,6 +32,16 @@ std::string temporaryPathFor(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return directory + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
          std::to_string(counter++);
+}
+
+// A file kept elsewhere through a symbolic link stays there: the save
+// replaces the link's target, not the link. A dangling link is replaced.
+std::string fileBehind(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  return error ? path : target.string();
 }
 
 }  // namespace
@@ -71,8 +82,9 @@ std::optional<FileError> PosixFiles::readAll(const std::string& path, std::strin
 std::optional<FileError> PosixFiles::writeAtomically(const std::string& path,
                                                      std::string_view bytes) {
   // Every failure before the rename leaves the old file untouched; only the
-  // temporary file has to go.
-  const std::string temporary = temporaryPathFor(path);
+  // temporary file has to go. Errors name the path the caller gave.
+  const std::string file = fileBehind(path);
+  const std::string temporary = temporaryPathFor(file);
   if (!allowed("open")) return errorFor(path, EIO);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errorFor(path, errno);
@@ -83,7 +95,7 @@ std::optional<FileError> PosixFiles::writeAtomically(const std::string& path,
   };
 
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(fd, old.st_mode & 07777);
   }
   std::size_t written = 0;
@@ -100,11 +112,11 @@ std::optional<FileError> PosixFiles::writeAtomically(const std::string& path,
   if (!allowed("close")) return fail(EIO, true);
   if (::close(fd) != 0) return fail(errno, false);
   if (!allowed("rename")) return fail(EIO, false);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno, false);
+  if (::rename(temporary.c_str(), file.c_str()) != 0) return fail(errno, false);
 
   // The new content is in place; a directory that cannot be synced (some
   // file systems refuse) does not make the save a failure.
-  const int directory = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = ::open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     ::fsync(directory);
     ::close(directory);
