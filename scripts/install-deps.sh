@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: open files and links, find the tray
   xdg-utils desktop-file-utils dbus
-  # tests: namespaces, a real X server and window manager, accessibility, a browser
-  iproute2 libcap2-bin xvfb openbox xdotool imagemagick x11-utils fonts-liberation2
+  # tests: namespaces, a real X server, window manager and tray, accessibility, a browser
+  iproute2 libcap2-bin xvfb openbox trayer xdotool imagemagick x11-utils fonts-liberation2
   python3 python3-pyatspi at-spi2-core dbus-x11 chromium
   shared-mime-info libfile-mimeinfo-perl file libglib2.0-bin
   # the Windows build and its tests under Wine
