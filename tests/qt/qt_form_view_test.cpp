@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_layout.h"
+#include "blocklist/range_editor.h"
+
 namespace hedgerow {
 namespace {
 
@@ -128,6 +131,30 @@ TEST(QtFormView, BuildsEachKindAtItsRectangleWithItsCaptionAndState) {
   EXPECT_DOUBLE_EQ(font.pointSizeF(), 8.25);
   EXPECT_TRUE(font.bold());
   EXPECT_FALSE(view.widget("Title")->font().bold());
+}
+
+// The rectangles were drawn for a narrower font than any stand-in here; a
+// caption wider than its control is cut ("Aggression" with no colon).
+TEST(QtFormView, EveryCaptionOfTheProgramsFormsFitsItsControl) {
+  for (const FormSpec* form : {&mainWindowLayout(), &rangeEditorLayout()}) {
+    QtFormView view(*form);
+    for (const ControlSpec& control : form->controls) {
+      if (control.caption.empty()) continue;
+      const QWidget* widget = view.widget(control.name);
+      int needed = 0;
+      if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        needed = label->sizeHint().width();
+      } else if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
+        needed = check->sizeHint().width();
+      } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        needed = button->fontMetrics().horizontalAdvance(button->text()) + 4;
+      } else {
+        continue;
+      }
+      EXPECT_LE(needed, control.rect.width)
+          << form->name << " " << control.name << " \"" << control.caption << "\"";
+    }
+  }
 }
 
 TEST(QtFormView, ToolWindowHasOnlyACloseBoxAndAFixedClientArea) {

@@ -29,7 +29,9 @@ namespace {
   std::abort();
 }
 
-constexpr double kLayoutFontPoints = 8.0;
+// The rectangles were measured for an 8-point bitmap font that is narrower
+// than its scalable stand-ins; at 7.5 points they hold every caption.
+constexpr double kLayoutFontPoints = 7.5;
 const QStringList kNarrowSansFamilies = {
     QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
     QStringLiteral("Arial"),           QStringLiteral("Nimbus Sans"),
@@ -78,8 +80,7 @@ HostWindow::HostWindow(const FormSpec& layoutSpec)
   setObjectName(toQString(layoutSpec.name));
   setWindowTitle(toQString(layoutSpec.caption));
   setWindowIcon(programIcon());
-  // The rectangles are measured for a narrow 8-point user-interface font;
-  // the desktop's wider default would cut the captions.
+  // The desktop's wider default font would cut the captions.
   QFont font = QApplication::font();
   QStringList families = kNarrowSansFamilies;
   families.append(font.families());
