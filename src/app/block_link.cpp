@@ -53,11 +53,15 @@ std::string entryTextFromLink(std::string_view link) {
   return entry;
 }
 
-std::string blockLinkMessage(std::string_view entry, AddResult result) {
+std::string blockLinkMessage(std::string_view entry, AddResult result, const FileError* unsaved) {
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + string.
   std::string quoted(1, '\'');
   quoted.append(entry);
   quoted += '\'';
+  if (result == AddResult::Stored && unsaved != nullptr) {
+    return "Did not add " + quoted + " to blocklist: could not save the block list to " +
+           unsaved->path + ":\n" + unsaved->reason;
+  }
   switch (result) {
     case AddResult::Stored:
       return "Added " + quoted +

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "blocklist/ban_table.h"
+#include "platform/files.h"
 
 namespace hedgerow {
 
@@ -21,7 +22,10 @@ std::string blockLinkFromCommandLine(std::string_view commandLine);
 // two hex digits stays as it is).
 std::string entryTextFromLink(std::string_view link);
 
-// What the user is told after ADDBANRANGE(entry) answered result.
-std::string blockLinkMessage(std::string_view entry, AddResult result);
+// What the user is told after ADDBANRANGE(entry) answered result and the
+// block list file was written, or could not be (unsaved: then a stored entry
+// ends with the process and was not added).
+std::string blockLinkMessage(std::string_view entry, AddResult result,
+                             const FileError* unsaved = nullptr);
 
 }  // namespace hedgerow

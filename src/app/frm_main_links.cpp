@@ -25,19 +25,11 @@ void frmMain::handleBlockLink(const std::string& link) {
   view_->window().hide();
   // Ending at once runs no destructor, so the icon goes now.
   ShellIcon1_->setVisible(false);
-  std::string message = blockLinkMessage(entry, result);
   // The table ends with the process: an entry that did not reach the file
   // was not added.
   const bool added = result == AddResult::Stored && !unsaved;
-  if (result == AddResult::Stored && unsaved) {
-    message.assign("Did not add '")
-        .append(entry)
-        .append("' to blocklist: could not save the block list to ")
-        .append(unsaved->path)
-        .append(":\n")
-        .append(unsaved->reason);
-  }
-  platform_.ui.messageBox(message, kBlockLinkTitle,
+  platform_.ui.messageBox(blockLinkMessage(entry, result, unsaved ? &*unsaved : nullptr),
+                          kBlockLinkTitle,
                           added ? MessageIcon::Information : MessageIcon::Exclamation);
   platform_.process.endProcess(0);
 }
