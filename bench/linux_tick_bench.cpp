@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 #include "../tests/linux/netns_support.h"
@@ -76,11 +77,13 @@ void BM_IdleTick(benchmark::State& state) {
   int scans = 0;
   NetStat netStat(ip, [&] { ++scans; });
   netStat.PollNetStat();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) netStat.PollNetStat();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   state.counters["scans"] = scans;
+  // A plain number: a rate counter would print it with a time unit.
   state.counters["percent_of_core_at_5ms"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 20000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      elapsed.count() / static_cast<double>(state.iterations()) / 0.005 * 100.0;
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 
