@@ -25,11 +25,9 @@ std::string withoutBlanks(std::string_view text) {
   return out;
 }
 
-// A bound that does not convert stays at the 0 it already holds. An infinite
-// result would make the address count meaningless, so it counts as not converted.
+// A bound that does not convert stays at the 0 it already holds.
 IpNumber boundOf(std::string_view address) {
-  const auto value = IP2LONG(address);
-  return value && std::isfinite(*value) ? *value : 0;
+  return IP2LONG(address).value_or(0);
 }
 
 ParsedLine parseLine(std::string_view line) {

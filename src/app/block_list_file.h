@@ -31,8 +31,8 @@ struct BlockListLoad {
 // Reads block list file bytes into slots 0 upward of table, which must be
 // empty with all bounds 0. Reading stops at the first empty line and after
 // the table's last slot. A line without ":" counts as failed and stays in the
-// table with bounds 0; an address that does not convert (or converts to no
-// finite number) leaves its bound at 0 and the line still counts as loaded.
+// table with bounds 0; an address that does not convert leaves its bound at
+// 0 and the line still counts as loaded.
 // letEventsRun, when set, runs after the first single-address line and after
 // every kLinesPerEventRun-th one after it.
 BlockListLoad loadBlockList(std::string_view bytes, BlockTable& table,

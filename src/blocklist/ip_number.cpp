@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace hedgerow {
@@ -43,7 +44,12 @@ std::optional<IpNumber> IP2LONG(std::string_view ADDY) {
     piece[i] = *value;
     ADDY = dot == std::string_view::npos ? std::string_view() : ADDY.substr(dot + 1);
   }
-  return ((piece[0] * 16777216.0 + piece[1] * 65536.0) + piece[2] * 256.0) + piece[3];
+  const IpNumber number =
+      ((piece[0] * 16777216.0 + piece[1] * 65536.0) + piece[2] * 256.0) + piece[3];
+  // Pieces large enough to overflow give infinity or NaN: no number to
+  // compare, store or write back, so the text does not convert.
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
 }
 
 double leadingNumber(std::string_view text) {

@@ -12,8 +12,9 @@ using IpNumber = double;
 
 // Converts dotted text. The first four dot-separated pieces count (further
 // ones are ignored); each is a decimal number with optional blanks around it
-// and an optional sign. Returns nothing for fewer than four pieces or an
-// empty or non-numeric piece among them. Pure; any thread.
+// and an optional sign. Returns nothing for fewer than four pieces, an
+// empty or non-numeric piece among them, or pieces so large that the sum is
+// not a finite number. Pure; any thread.
 std::optional<IpNumber> IP2LONG(std::string_view ADDY);
 
 // The numeric value at the start of text, the way the settings and import

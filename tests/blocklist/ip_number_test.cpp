@@ -37,7 +37,9 @@ TEST(IP2LONG, ConvertsDottedText) {
 
 TEST(IP2LONG, FailsOnTextThatIsNotAnAddress) {
   for (const char* text : {"1.2.3", "1..3.4", "a.b.c.d", "", "1.2.3.", "1.2.3.4x", "1.2.3.-",
-                           "1.2.3.inf", "1.2.3.nan", "...."}) {
+                           "1.2.3.inf", "1.2.3.nan", "....",
+                           // The sum overflows to infinity, or to NaN.
+                           "1e308.0.0.0", "-1e308.0.0.0", "1e308.-1e308.0.0"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(IP2LONG(text).has_value());
   }
