@@ -42,8 +42,8 @@ std::string entryTextFromLink(std::string_view link) {
       entry += ':';
     } else if (c == '%' && i + 2 < link.size() && hexValue(link[i + 1]) >= 0 &&
                hexValue(link[i + 2]) >= 0) {
-      // Decoded after the two replacements: an escaped ":" or "@" is part of
-      // the name, not a separator.
+      // Decoded after the two replacements: an escaped "@" or ":" stays the
+      // character it encodes instead of being replaced.
       entry += static_cast<char>(hexValue(link[i + 1]) * 16 + hexValue(link[i + 2]));
       i += 2;
     } else {
