@@ -44,7 +44,7 @@ TEST(ADDBANRANGE, RefusesWhatCannotBeStoredSafely) {
       {"X:1.2.3.4-", AddResult::NotAnAddress},  // end does not convert
       {"X:-1.2.3.4", AddResult::NotAnAddress},  // start does not convert
       {"X:1.2.3.4- ", AddResult::NotAnAddress},
-      // Bounds of infinity or NaN would be kept now and read back as 0 at the
+      // Bounds of infinity or NaN would be kept for this run but read back as 0 at the
       // next start; NaN would never count as a duplicate either.
       {"Huge:1e308.0.0.0", AddResult::NotAnAddress},
       {"Huge:1e308.-1e308.0.0-1.2.3.4", AddResult::NotAnAddress},
