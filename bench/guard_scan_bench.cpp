@@ -25,16 +25,16 @@ void BM_ScanLargeTable(benchmark::State& state) {
   }
   for (int i = 0; i < connections; ++i) {
     if (someBlocked && i % 100 == 0) {
-      fake.ipHelper.connect(10, 0, (i / 100 * 16) / 256 % 256, (i / 100 * 16) % 256);
+      fake.connectionTable.connect(10, 0, (i / 100 * 16) / 256 % 256, (i / 100 * 16) % 256);
     } else {
-      fake.ipHelper.connect(11 + i / 65536, i / 256 % 256, i % 256, 1);
+      fake.connectionTable.connect(11 + i / 65536, i / 256 % 256, i % 256, 1);
     }
   }
   // Blocked rows stay in the table, so every scan closes them again.
-  fake.ipHelper.closeAnswer = CloseResult{CloseOutcome::AlreadyGone, false, ""};
+  fake.connectionTable.closeAnswer = Outcome::alreadyGone();
   for (auto _ : state) {
-    form.RefreshNS();
-    fake.ipHelper.closeRequests.clear();
+    form.scanConnections();
+    fake.connectionTable.closeRequests.clear();
   }
   state.SetItemsProcessed(state.iterations() * connections);
 }

@@ -24,7 +24,7 @@
 #include "../tests/linux/netns_support.h"
 #include "app/frm_main.h"
 #include "fakes/fake_platform.h"
-#include "platform/linux/linux_ip_helper.h"
+#include "platform/linux/sock_diag_connection_table.h"
 
 namespace hedgerow {
 namespace {
@@ -60,33 +60,30 @@ void closeAtOnce(int fd) {
   ::close(fd);
 }
 
-// The real binding, timing the table reads and closes the scans make.
-class TimedIpHelper : public IpHelper {
+// The real binding, timing the snapshots and closes the scans make.
+class TimedConnectionTable : public ConnectionTable {
  public:
-  std::uint32_t GetTcpTable(std::vector<MibTcpRow>& table, bool sorted) override {
+  Outcome snapshot(std::vector<Connection>& connections) override {
     const auto start = Clock::now();
-    const std::uint32_t result = ip.GetTcpTable(table, sorted);
+    Outcome outcome = table.snapshot(connections);
     readMsMax = std::max(readMsMax, msSince(start));
-    return result;
+    return outcome;
   }
-  CloseResult SetTcpEntry(const MibTcpRow& row) override {
+  Outcome close(const Connection& connection) override {
     const auto start = Clock::now();
-    CloseResult result = ip.SetTcpEntry(row);
+    Outcome outcome = table.close(connection);
     closeMsMax = std::max(closeMsMax, msSince(start));
-    return result;
+    return outcome;
   }
-  std::optional<std::string> inet_ntoa(std::uint32_t address) override {
-    return ip.inet_ntoa(address);
-  }
-  TcpActivity tcpActivity() override { return ip.tcpActivity(); }
+  ConnectionActivity activity() override { return table.activity(); }
   std::string privilegeAdvice(const std::string& programPath) const override {
-    return ip.privilegeAdvice(programPath);
+    return table.privilegeAdvice(programPath);
   }
 
   static double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
-  LinuxIpHelper ip;
+  SockDiagConnectionTable table;
   double readMsMax = 0, closeMsMax = 0;
 };
 
@@ -145,7 +142,7 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
     return;
   }
   fakes::FakePlatform fake;
-  TimedIpHelper ip;
+  TimedConnectionTable ip;
   Platform platform{fake.ui,         fake.process, fake.files,    ip,
                     fake.notifyIcon, fake.shell,   fake.urlScheme};
   BlockTable table;

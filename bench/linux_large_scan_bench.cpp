@@ -16,13 +16,13 @@
 #include "../tests/linux/netns_support.h"
 #include "app/frm_main.h"
 #include "fakes/fake_platform.h"
-#include "platform/linux/linux_ip_helper.h"
+#include "platform/linux/sock_diag_connection_table.h"
 
 namespace hedgerow {
 namespace {
 
-using testing::Connection;
 using testing::Listener;
+using testing::LoopbackConnection;
 
 constexpr int kConnections = 50000;
 constexpr int kBlocked = 100;
@@ -48,7 +48,7 @@ class Holders {
       const pid_t child = ::fork();
       if (child == 0) {
         ::close(control[1]);
-        std::vector<Connection> held;
+        std::vector<LoopbackConnection> held;
         for (int i = first; i < std::min(connections, first + kPerHolder); ++i) {
           held.push_back(testing::connectTo(listeners[i % listeners.size()]));
         }
@@ -83,7 +83,7 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
     return;
   }
   fakes::FakePlatform fake;
-  LinuxIpHelper ip;
+  SockDiagConnectionTable ip;
   const Platform platform{fake.ui,         fake.process, fake.files,    ip,
                           fake.notifyIcon, fake.shell,   fake.urlScheme};
   BlockTable table;
@@ -104,20 +104,20 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<Connection> victims;
+    std::vector<LoopbackConnection> victims;
     for (int i = 0; i < kBlocked; ++i) victims.push_back(testing::connectTo(blocked));
     state.ResumeTiming();
 
-    form.RefreshNS();
+    form.scanConnections();
 
     state.PauseTiming();
     int aborted = 0;
-    for (const Connection& victim : victims) {
+    for (const LoopbackConnection& victim : victims) {
       aborted += testing::readOutcome(victim.client.get()) == "ECONNABORTED";
     }
-    std::vector<MibTcpRow> table;
-    ip.GetTcpTable(table, false);
-    rows = table.size();
+    std::vector<Connection> listed;
+    ip.snapshot(listed);
+    rows = listed.size();
     state.ResumeTiming();
     if (aborted != kBlocked) {
       state.SkipWithError(("only " + std::to_string(aborted) + " of the blocked closed").c_str());

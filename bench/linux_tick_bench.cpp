@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../tests/linux/netns_support.h"
-#include "guard/net_stat.h"
-#include "platform/linux/linux_ip_helper.h"
+#include "guard/activity_watch.h"
+#include "platform/linux/sock_diag_connection_table.h"
 
 namespace hedgerow {
 namespace {
@@ -61,24 +61,24 @@ Setup& setup() {
   return s;
 }
 
-void BM_TcpActivityRead(benchmark::State& state) {
+void BM_ActivityRead(benchmark::State& state) {
   state.counters["connections"] = static_cast<double>(setup().fds.size() / 2);
   state.counters["own_namespace"] = setup().ownNamespace;
-  LinuxIpHelper ip;
-  for (auto _ : state) benchmark::DoNotOptimize(ip.tcpActivity());
+  SockDiagConnectionTable ip;
+  for (auto _ : state) benchmark::DoNotOptimize(ip.activity());
 }
-BENCHMARK(BM_TcpActivityRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActivityRead)->Unit(benchmark::kMicrosecond);
 
 // What a tick at aggression 100 (every 5 ms) costs when nothing changed;
 // percent_of_core_at_5ms is that cost as a share of the 5 ms.
 void BM_IdleTick(benchmark::State& state) {
   setup();
-  LinuxIpHelper ip;
+  SockDiagConnectionTable ip;
   int scans = 0;
-  NetStat netStat(ip, [&] { ++scans; });
-  netStat.PollNetStat();
+  ActivityWatch watch(ip, [&] { ++scans; });
+  watch.tick();
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) netStat.PollNetStat();
+  for (auto _ : state) watch.tick();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   state.counters["scans"] = scans;
   // A plain number: a rate counter would print it with a time unit.
@@ -91,18 +91,18 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 // against one walk per address family.
 void BM_FullTableDump(benchmark::State& state) {
   setup();
-  LinuxIpHelper ip(static_cast<LinuxIpHelper::TableRead>(state.range(0)));
-  std::vector<MibTcpRow> table;
+  SockDiagConnectionTable ip(static_cast<SockDiagConnectionTable::TableRead>(state.range(0)));
+  std::vector<Connection> connections;
   for (auto _ : state) {
-    ip.GetTcpTable(table, false);
-    benchmark::DoNotOptimize(table.data());
+    ip.snapshot(connections);
+    benchmark::DoNotOptimize(connections.data());
   }
-  state.counters["rows"] = static_cast<double>(table.size());
+  state.counters["rows"] = static_cast<double>(connections.size());
 }
 BENCHMARK(BM_FullTableDump)
     ->ArgName("per_family")
-    ->Arg(static_cast<int>(LinuxIpHelper::TableRead::OneWalk))
-    ->Arg(static_cast<int>(LinuxIpHelper::TableRead::PerFamily))
+    ->Arg(static_cast<int>(SockDiagConnectionTable::TableRead::OneWalk))
+    ->Arg(static_cast<int>(SockDiagConnectionTable::TableRead::PerFamily))
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,9 +15,9 @@
 
 #include "app/frm_main.h"
 #include "blocklist/ban_table.h"
-#include "platform/linux/linux_ip_helper.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/posix_files.h"
+#include "platform/linux/sock_diag_connection_table.h"
 #include "platform/linux/xdg_shell.h"
 #include "platform/linux/xdg_url_scheme.h"
 #include "platform/qt/qt_form_view.h"
@@ -109,11 +109,11 @@ int main(int argc, char** argv) {
   LinuxProcess process(argumentsAfterProgram(argc, argv));
   QtUi ui;
   PosixFiles files;
-  LinuxIpHelper ipHelper;
+  SockDiagConnectionTable connectionTable;
   QtNotifyIcon notifyIcon;
   XdgShell shell;
   XdgUrlScheme urlScheme;
-  const Platform platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
+  const Platform platform{ui, process, files, connectionTable, notifyIcon, shell, urlScheme};
 
   frmMain form(platform, BanTable);
   notifyIcon.setHostWindow(static_cast<QtFormView&>(form.view()).host());

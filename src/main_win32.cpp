@@ -4,9 +4,9 @@
 #include "blocklist/ban_table.h"
 #include "platform/registry_url_scheme.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_connection_table.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_form_view.h"
-#include "platform/win32/win32_ip_helper.h"
 #include "platform/win32/win32_notify_icon.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_registry.h"
@@ -25,13 +25,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   Win32Process process;
   Win32Files files;
-  Win32IpHelper ipHelper;
+  Win32ConnectionTable connectionTable;
   Win32Registry registry;
   Win32Shell shell;
   Win32Ui ui;
   Win32NotifyIcon notifyIcon;
   RegistryUrlScheme urlScheme(registry, ui);
-  const Platform platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
+  const Platform platform{ui, process, files, connectionTable, notifyIcon, shell, urlScheme};
 
   frmMain form(platform, BanTable);
   notifyIcon.setHostWindow(static_cast<Win32FormView&>(form.view()).hwnd());

@@ -12,13 +12,9 @@ frmMain::frmMain(const Platform& platform, BlockTable& table)
       tmr1_(platform.ui.createTimer()),
       ShellIcon1_(std::make_unique<ShellIcon>(platform.ui, platform.notifyIcon)),
       status_(std::make_unique<StatusPane>(view_->textBox("Text2"))),
-      guard_(std::make_unique<Guard>(
-          platform.ipHelper, table, platform.ui,
-          GuardControls{view_->checkBox("Check2"), view_->label("Label6(2)"),
-                        view_->picture("Picture8"), view_->picture("Picture9"),
-                        view_->picture("Picture10"), view_->slider("Slider1"),
-                        view_->label("Label2"), *tmr1_},
-          *status_, platform.process.programPath())) {
+      guard_(std::make_unique<Guard>(platform.connectionTable, table,
+                                     static_cast<GuardListener&>(*this),
+                                     [&ui = platform.ui] { ui.doEvents(); })) {
   tmr1_->setEnabled(false);
   tmr1_->setInterval(100);
   view_->listBox("List1").setRowSource(&rows_);
@@ -68,7 +64,7 @@ void frmMain::Form_Load() {
 
   // From here on a failing step is skipped and start-up goes on.
   try {
-    RefreshNS();
+    scanConnections();
   } catch (...) {
   }
   platform_.ui.doEvents();

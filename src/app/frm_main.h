@@ -3,6 +3,7 @@
 // user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,11 @@ inline constexpr const char* kKestrelHomePage = "https://kestrel.example.org/";
 inline constexpr const char* kKestrelMirrorPage = "https://mirror.kestrel.example.net/";
 inline constexpr const char* kIpDatabasePage = "https://ipdb.example.org/uploadertest/zi2.asp";
 
-class frmMain {
+class frmMain : private GuardListener {
  public:
   // table is the program's BanTable; tests pass their own.
   frmMain(const Platform& platform, BlockTable& table);
-  ~frmMain();
+  ~frmMain() override;
   frmMain(const frmMain&) = delete;
   frmMain& operator=(const frmMain&) = delete;
 
@@ -65,8 +66,9 @@ class frmMain {
   AddResult ADDBANRANGE(const std::string& ORIGINALDATA);
   void UPDATELIST();
 
-  // The guard.
-  void RefreshNS();
+  // The guard and its controls: the closing switch with its indicator, the
+  // aggression slider with its label, and the timer.
+  void scanConnections();
   void tmr1_Timer();
   void Check2_Click();
   void Slider1_Click();
@@ -80,6 +82,7 @@ class frmMain {
   Timer& tmr1() { return *tmr1_; }
   ShellIcon& ShellIcon1() { return *ShellIcon1_; }
   BlockTable& table() { return table_; }
+  Guard& guard() { return *guard_; }
 
  private:
   // Block list file and settings file.
@@ -97,6 +100,10 @@ class frmMain {
   // The range dialog has closed; it is destroyed once its handler has returned.
   void form1Unloaded();
   void releaseClosedForm1();
+  // What the guard did, as status lines and the "Blocked:" count.
+  void closed(const std::string& address, const std::string& profile) override;
+  void refused(const std::string& address, const std::string& profile, const std::string& reason,
+               bool privilegeMissing) override;
 
   Platform platform_;
   BlockTable& table_;
@@ -106,6 +113,8 @@ class frmMain {
   std::unique_ptr<ShellIcon> ShellIcon1_;
   std::unique_ptr<StatusPane> status_;
   std::unique_ptr<Guard> guard_;
+  std::uint64_t blockedCount_ = 0;
+  bool privilegeAdviceGiven_ = false;
   std::string pendingBlockLink_;
   // The block list file's entry lines as this instance last read or wrote
   // them: what another instance added since is told apart from what this one removed.

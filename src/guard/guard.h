@@ -1,95 +1,85 @@
-// The connection guard of the main window: the scan RefreshNS that closes
-// every connection to a blocked address, the tick that decides when to scan,
-// and the handlers of the forced-closing switch and the aggression slider.
-// Everything runs on the user-interface thread.
+// The connection guard: the scan that closes every connection to a blocked
+// address, the tick that decides when to scan, forced closing on and off, and
+// the aggression that sets how often the tick should come. It knows no
+// window: what it does reaches a GuardListener. Everything runs on one
+// thread (the user-interface thread).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "app/status_pane.h"
 #include "blocklist/ban_table.h"
+#include "guard/activity_watch.h"
 #include "guard/block_match_index.h"
-#include "guard/net_stat.h"
-#include "platform/controls.h"
-#include "platform/ip_helper.h"
-#include "platform/ui.h"
+#include "platform/connection_table.h"
 
 namespace hedgerow {
 
-// The main window's controls the guard reads and writes.
-struct GuardControls {
-  CheckBox& Check2;       // "Block banned IPs.": closes only while checked
-  Label& blockedCounter;  // Label6(2), the "Blocked:" count
-  PictureBox& Picture8;   // holds the image for forced closing on
-  PictureBox& Picture9;   // the indicator
-  PictureBox& Picture10;  // holds the image for forced closing off
-  Slider& Slider1;        // aggression
-  Label& Label2;          // aggression as "N%"
-  Timer& tmr1;            // the guard tick
+class GuardListener {
+ public:
+  virtual ~GuardListener() = default;
+  // A connection to address (dotted quad) inside the entry named profile was
+  // closed, or had ended by the time it was asked to close.
+  virtual void closed(const std::string& address, const std::string& profile) = 0;
+  // The system refused to close a connection to address inside the entry
+  // named profile; reason is never empty. Told once per connection for as
+  // long as it stays in the table, however often the close is asked again.
+  virtual void refused(const std::string& address, const std::string& profile,
+                       const std::string& reason, bool privilegeMissing) = 0;
 };
 
 class Guard {
  public:
-  // All references must outlive the guard. programPath names the binary in
-  // the advice given when the system refuses a close for lack of privilege.
-  Guard(IpHelper& ipHelper, const BlockTable& table, Ui& ui, const GuardControls& controls,
-        StatusPane& status, std::string programPath);
+  // table, blocks and listener must outlive the guard. letEventsRun, when
+  // given, runs once at the end of every scan, so that a window stays
+  // responsive through a long one.
+  Guard(ConnectionTable& table, const BlockTable& blocks, GuardListener& listener,
+        std::function<void()> letEventsRun = {});
 
-  // Reads the whole TCP table, sorted, and for each connection and each block
-  // entry holding its remote address (slot order; 0.0.0.0 never) asks the
-  // system to drop it while Check2 is checked. A close that succeeds, or finds
-  // the connection already gone, adds "Connection forcefully closed on: ADDR -
-  // PROFILE" to the status pane and 1 to the counter. A refused close is
-  // reported once per connection (with the reason, and the first time for
-  // lack of privilege with how to grant it) and never counted. Lets pending
-  // window events run once at the end.
-  void RefreshNS();
-  // tmr1's tick: PollNetStat.
-  void tmr1_Timer() { netStat_.PollNetStat(); }
-  // Shows the indicator image that matches Check2.
-  void Check2_Click();
-  // Label2 and tmr1's interval follow the slider's value.
-  void Slider1_Click();
+  // Takes a snapshot of the table and, for each connection and each block
+  // entry holding its remote address (slot order; 0.0.0.0 never), asks the
+  // system to close it while closing is on. A close that succeeds, or finds
+  // the connection gone, is told as closed; a refused one as refused (once
+  // per connection). With closing off nothing is asked and nothing told.
+  void scanConnections();
+  // One tick of the timer: scans when the table's activity changed since the
+  // previous tick, or when the previous scan's snapshot failed.
+  void tick() { activityWatch_.tick(); }
 
-  NetStat& netStat() { return netStat_; }
-  // Closures counted since the guard was created.
-  std::uint64_t closures() const { return closures_; }
+  // Forced closing; on when the guard is made.
+  void setClosing(bool on) { closing_ = on; }
+  bool closing() const { return closing_; }
+
+  // The aggression, 5 to 100 (90 when the guard is made), and the tick
+  // interval in milliseconds it asks for: 105 - aggression.
+  void setAggression(int aggression) { aggression_ = aggression; }
+  int aggression() const { return aggression_; }
+  int tickInterval() const;
 
  private:
-  // One connection, however many scans see it.
-  struct ConnectionKey {
-    std::uint64_t cookie;
-    std::uint32_t localAddr, localPort, remoteAddr, remotePort;
-    bool mappedIpv6;
-    bool operator==(const ConnectionKey&) const = default;
+  struct ConnectionHash {
+    std::size_t operator()(const Connection& connection) const;
   };
-  struct ConnectionKeyHash {
-    std::size_t operator()(const ConnectionKey& key) const;
-  };
-  static ConnectionKey keyOf(const MibTcpRow& row);
 
-  void closeConnection(MibTcpRow& row, const std::string& address, const BanEntry& entry);
-  void reportRefusal(const MibTcpRow& row, const std::string& address, const BanEntry& entry,
-                     const CloseResult& result);
+  void close(const Connection& connection, const BanEntry& entry);
 
-  IpHelper& ipHelper_;
-  const BlockTable& table_;
-  Ui& ui_;
-  GuardControls controls_;
-  StatusPane& status_;
-  std::string programPath_;
-  NetStat netStat_;
+  ConnectionTable& table_;
+  const BlockTable& blocks_;
+  GuardListener& listener_;
+  std::function<void()> letEventsRun_;
+  ActivityWatch activityWatch_;
   BlockMatchIndex index_;
-  std::uint64_t closures_ = 0;
-  bool privilegeAdviceGiven_ = false;
-  // Refusals already reported: those of the previous scan, and this scan's.
+  bool closing_ = true;
+  int aggression_ = 90;
+  // Refusals already told: those of the previous scan, and this scan's.
   // Keeping only what the last scan saw lets the set forget ended connections.
-  std::unordered_set<ConnectionKey, ConnectionKeyHash> refusedBefore_, refusedNow_;
+  std::unordered_set<Connection, ConnectionHash> refusedBefore_, refusedNow_;
   // Reused by every scan so that a scan allocates only when the table grows.
-  std::vector<MibTcpRow> rows_;
+  std::vector<Connection> connections_;
   std::vector<int> slots_;
 };
 

@@ -1,8 +1,8 @@
 // Every platform service the program uses, chosen once by main.
 #pragma once
 
+#include "platform/connection_table.h"
 #include "platform/files.h"
-#include "platform/ip_helper.h"
 #include "platform/notify_icon.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -15,7 +15,7 @@ struct Platform {
   Ui& ui;
   Process& process;
   Files& files;
-  IpHelper& ipHelper;
+  ConnectionTable& connectionTable;
   NotifyIcon& notifyIcon;
   Shell& shell;
   UrlSchemeRegistrar& urlScheme;

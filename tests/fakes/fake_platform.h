@@ -1,8 +1,8 @@
 // The whole in-memory platform, ready to hand to frmMain.
 #pragma once
 
+#include "fakes/fake_connection_table.h"
 #include "fakes/fake_files.h"
-#include "fakes/fake_ip_helper.h"
 #include "fakes/fake_process.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_ui.h"
@@ -14,13 +14,13 @@ struct FakePlatform {
   FakeUi ui;
   FakeProcess process;
   FakeFiles files;
-  FakeIpHelper ipHelper;
+  FakeConnectionTable connectionTable;
   FakeNotifyIcon notifyIcon;
   FakeShell shell;
   FakeUrlScheme urlScheme;
 
   Platform platform() {
-    return Platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
+    return Platform{ui, process, files, connectionTable, notifyIcon, shell, urlScheme};
   }
   // The main window's fake widgets (the first "frmMain" form).
   FakeFormView& main() { return *ui.form("frmMain"); }

@@ -6,47 +6,52 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_main.h"
 #include "blocklist/ip_number.h"
-#include "fakes/fake_platform.h"
+#include "fakes/fake_connection_table.h"
+#include "guard/address_text.h"
 
 namespace hedgerow {
 namespace {
 
 using fakes::addressOf;
 
-// The guard as the running program has it: the main window after start-up,
-// on the in-memory platform.
+// What the guard told, one line per call.
+class RecordingListener : public GuardListener {
+ public:
+  void closed(const std::string& address, const std::string& profile) override {
+    lines.push_back("closed " + address + " - " + profile);
+  }
+  void refused(const std::string& address, const std::string& profile, const std::string& reason,
+               bool privilegeMissing) override {
+    lines.push_back("refused " + address + " - " + profile + ": " + reason +
+                    (privilegeMissing ? " (privilege)" : ""));
+  }
+  std::vector<std::string> lines;
+};
+
 class GuardTest : public ::testing::Test {
  protected:
-  GuardTest() {
-    form.Form_Load();
-    header = pane();
-  }
-
   void block(const std::string& profile, const std::string& from, const std::string& to) {
-    put(table.count(), profile, from, to);
+    put(blocks.count(), profile, from, to);
   }
   void put(int slot, const std::string& profile, const std::string& from, const std::string& to) {
-    table.setSlot(slot,
-                  BanEntry{profile + ":" + from + "-" + to, profile, *IP2LONG(from), *IP2LONG(to)});
+    blocks.setSlot(
+        slot, BanEntry{profile + ":" + from + "-" + to, profile, *IP2LONG(from), *IP2LONG(to)});
   }
-  std::string pane() { return fake.main().textBox("Text2").text(); }
-  // The pane after start-up's header lines.
-  std::string log() { return pane().substr(header.size()); }
-  std::string counter() { return fake.main().label("Label6(2)").caption(); }
-  fakes::FakeCheckBox& Check2() { return *fake.main().checkBoxes.at("Check2"); }
-  std::vector<std::uint32_t> remoteAddressesLeft() {
+  std::vector<std::uint32_t> remoteAddressesLeft() const {
     std::vector<std::uint32_t> left;
-    for (const MibTcpRow& row : fake.ipHelper.rows) left.push_back(row.dwRemoteAddr);
+    for (const Connection& c : table.connections) left.push_back(c.remoteAddress);
     return left;
   }
 
-  fakes::FakePlatform fake;
-  BlockTable table;
-  frmMain form{fake.platform(), table};
-  std::string header;
+  fakes::FakeConnectionTable table;
+  BlockTable blocks;
+  RecordingListener listener;
+  int eventRuns = 0;
+  Guard guard{table, blocks, listener, [this] { ++eventRuns; }};
 };
+
+using Lines = std::vector<std::string>;
 
 TEST_F(GuardTest, ClosesExactlyTheConnectionsInsideABlockedRangeBoundsIncluded) {
   block("Evil Corporation", "10.0.0.5", "10.0.0.9");
@@ -59,194 +64,211 @@ TEST_F(GuardTest, ClosesExactlyTheConnectionsInsideABlockedRangeBoundsIncluded) 
       {10, 0, 0, 4, false}, {10, 0, 0, 5, true},   {10, 0, 0, 7, true},
       {10, 0, 0, 9, true},  {10, 0, 0, 10, false}, {0, 0, 0, 0, false},  // a listening socket
   };
-  for (const Case& c : cases) fake.ipHelper.connect(c.a, c.b, c.c, c.d);
-  fake.ipHelper.rows.back().dwState = MIB_TCP_STATE_LISTEN;
-  form.RefreshNS();
+  for (const Case& c : cases) table.connect(c.a, c.b, c.c, c.d);
+  table.connections.back().remotePort = 0;
+  guard.scanConnections();
   const std::vector<std::uint32_t> left = remoteAddressesLeft();
   for (const Case& c : cases) {
     const bool stillOpen = std::ranges::count(left, addressOf(c.a, c.b, c.c, c.d)) > 0;
     EXPECT_EQ(stillOpen, !c.closed) << c.a << "." << c.b << "." << c.c << "." << c.d;
   }
-  EXPECT_EQ(log(),
-            "Connection forcefully closed on: 10.0.0.5 - Evil Corporation\r\n"
-            "Connection forcefully closed on: 10.0.0.7 - Evil Corporation\r\n"
-            "Connection forcefully closed on: 10.0.0.9 - Evil Corporation\r\n");
-  EXPECT_EQ(counter(), "3");
-  for (const MibTcpRow& request : fake.ipHelper.closeRequests) {
-    EXPECT_EQ(request.dwState, MIB_TCP_STATE_DELETE_TCB);
-  }
+  EXPECT_EQ(listener.lines,
+            (Lines{"closed 10.0.0.5 - Evil Corporation", "closed 10.0.0.7 - Evil Corporation",
+                   "closed 10.0.0.9 - Evil Corporation"}));
 }
 
-TEST_F(GuardTest, AnAddressInTwoEntriesIsClosedLoggedAndCountedForEachInSlotOrder) {
+TEST_F(GuardTest, AnAddressInTwoEntriesIsClosedAndToldForEachInSlotOrder) {
   block("Wide", "10.0.0.0", "10.255.255.255");
   block("Narrow", "10.1.0.0", "10.1.0.255");
-  fake.ipHelper.connect(10, 1, 0, 7);
-  // The first request closes it; the second finds it gone.
-  fake.ipHelper.closeAnswer = CloseResult{CloseOutcome::Closed, false, ""};
-  form.RefreshNS();
-  EXPECT_EQ(fake.ipHelper.closeRequests.size(), 2u);
-  EXPECT_EQ(log(),
-            "Connection forcefully closed on: 10.1.0.7 - Wide\r\n"
-            "Connection forcefully closed on: 10.1.0.7 - Narrow\r\n");
-  EXPECT_EQ(counter(), "2");
-  fake.ipHelper.connect(10, 2, 0, 1);
-  form.RefreshNS();
-  EXPECT_EQ(counter(), "3");
+  table.connect(10, 1, 0, 7);
+  // The first request closes it; the second finds it gone, which counts too.
+  guard.scanConnections();
+  ASSERT_EQ(table.closeRequests.size(), 2u);
+  EXPECT_EQ(table.closeRequests[0], table.closeRequests[1]);
+  EXPECT_EQ(listener.lines, (Lines{"closed 10.1.0.7 - Wide", "closed 10.1.0.7 - Narrow"}));
 }
 
 TEST_F(GuardTest, EntriesThatHoldNothingCloseNothing) {
-  fake.ipHelper.connect(10, 0, 0, 5);
-  form.RefreshNS();  // empty table
+  table.connect(10, 0, 0, 5);
+  guard.scanConnections();  // empty block table
   block("Backwards", "10.0.0.9", "10.0.0.1");
-  put(table.count() + 1, "Behind the gap", "10.0.0.0", "10.0.0.255");
-  form.RefreshNS();
-  EXPECT_TRUE(fake.ipHelper.closeRequests.empty());
-  EXPECT_EQ(log(), "");
-  EXPECT_EQ(counter(), "0");
+  put(blocks.count() + 1, "Behind the gap", "10.0.0.0", "10.0.0.255");
+  guard.scanConnections();
+  EXPECT_TRUE(table.closeRequests.empty());
+  EXPECT_TRUE(listener.lines.empty());
 }
 
-TEST_F(GuardTest, UncheckedSwitchLeavesConnectionsAloneUntilCheckedAgain) {
+TEST_F(GuardTest, WithClosingOffConnectionsAreLeftAloneUntilItIsOnAgain) {
   block("Evil", "10.0.0.0", "10.0.0.255");
-  fake.ipHelper.connect(10, 0, 0, 5);
-  auto& indicator = fake.main().picture("Picture9");
-  Check2().click();
-  EXPECT_EQ(indicator.image(), ImageId::GuardOff);
-  form.RefreshNS();
-  EXPECT_TRUE(fake.ipHelper.closeRequests.empty());
-  EXPECT_EQ(log(), "");
-  EXPECT_EQ(counter(), "0");
-  Check2().click();
-  EXPECT_EQ(indicator.image(), ImageId::GuardOn);
-  form.RefreshNS();
-  EXPECT_TRUE(fake.ipHelper.rows.empty());
-  EXPECT_EQ(counter(), "1");
+  table.connect(10, 0, 0, 5);
+  guard.setClosing(false);
+  guard.scanConnections();
+  EXPECT_TRUE(table.closeRequests.empty());
+  EXPECT_TRUE(listener.lines.empty());
+  guard.setClosing(true);
+  guard.scanConnections();
+  EXPECT_TRUE(table.connections.empty());
+  EXPECT_EQ(listener.lines, (Lines{"closed 10.0.0.5 - Evil"}));
 }
 
-TEST_F(GuardTest, RefusedCloseIsReportedOncePerConnectionAndNotCounted) {
+TEST_F(GuardTest, RefusedCloseIsToldOncePerConnectionWhileItStaysInTheTable) {
   block("Evil", "10.0.0.0", "10.0.0.255");
-  fake.ipHelper.closeAnswer = CloseResult{CloseOutcome::Refused, true, "Operation not permitted"};
-  fake.ipHelper.connect(10, 0, 0, 5);
-  form.RefreshNS();
-  form.RefreshNS();
-  const std::string refusal =
-      "Could not close the connection to 10.0.0.5 - Evil: Operation not permitted\r\n";
-  const std::string advice = "Grant /opt/hedgerow/hedgerow the right to close connections.\r\n";
-  EXPECT_EQ(log(), refusal + advice);
-  EXPECT_EQ(fake.ipHelper.closeRequests.size(), 2u);  // still asked on every scan
-  EXPECT_EQ(counter(), "0");
+  table.closeAnswer = Outcome::privilegeMissing("Operation not permitted");
+  const Connection first = table.connect(10, 0, 0, 5);
+  guard.scanConnections();
+  guard.scanConnections();
+  const std::string refusal = "refused 10.0.0.5 - Evil: Operation not permitted (privilege)";
+  EXPECT_EQ(listener.lines, Lines{refusal});
+  EXPECT_EQ(table.closeRequests.size(), 2u) << "still asked on every scan";
 
-  // Another connection gets its own line; the advice is given once.
-  fake.ipHelper.connect(10, 0, 0, 6);
-  form.RefreshNS();
-  EXPECT_EQ(log(), refusal + advice +
-                       "Could not close the connection to 10.0.0.6 - Evil: Operation not "
-                       "permitted\r\n");
+  // Another connection is told of in its own right.
+  table.connect(10, 0, 0, 6);
+  guard.scanConnections();
+  EXPECT_EQ(listener.lines.back(), "refused 10.0.0.6 - Evil: Operation not permitted (privilege)");
 
-  // A connection that ended is forgotten: a new one to the same place is reported.
-  fake.ipHelper.rows.clear();
-  form.RefreshNS();
-  fake.ipHelper.connect(10, 0, 0, 5);
-  form.RefreshNS();
-  EXPECT_EQ(log().substr(log().size() - refusal.size()), refusal);
-  EXPECT_EQ(counter(), "0");
+  // A connection that ended is forgotten: a new one to the same place is told.
+  table.connections.clear();
+  guard.scanConnections();
+  table.connections.push_back(first);
+  table.connections.back().token.identity = 999;
+  guard.scanConnections();
+  EXPECT_EQ(listener.lines.size(), 3u);
+  EXPECT_EQ(listener.lines.back(), refusal);
+
+  // A reason-less refusal still says something.
+  table.closeAnswer = Outcome::failed("");
+  table.connect(10, 0, 0, 7);
+  guard.scanConnections();
+  EXPECT_EQ(listener.lines.back(), "refused 10.0.0.7 - Evil: refused by the system");
 }
 
-TEST_F(GuardTest, RefusalIsNotRepeatedAfterForcedClosingWasOffForAWhile) {
+TEST_F(GuardTest, RefusalIsNotRepeatedAfterClosingWasOffForAWhile) {
   block("Evil", "10.0.0.0", "10.0.0.255");
-  fake.ipHelper.closeAnswer = CloseResult{CloseOutcome::Refused, false, "Operation not supported"};
-  fake.ipHelper.connect(10, 0, 0, 5);
-  auto& check2 = *fake.main().checkBoxes.at("Check2");
-  form.RefreshNS();
-  const std::string once = log();
-  check2.click();  // off: the scan asks nothing
-  form.RefreshNS();
-  check2.click();  // on again: the same connection is refused again, quietly
-  form.RefreshNS();
-  EXPECT_EQ(log(), once);
-  EXPECT_EQ(fake.ipHelper.closeRequests.size(), 2u);
+  table.closeAnswer = Outcome::failed("Operation not supported");
+  table.connect(10, 0, 0, 5);
+  guard.scanConnections();
+  guard.setClosing(false);
+  guard.scanConnections();
+  guard.setClosing(true);
+  guard.scanConnections();  // refused again, quietly
+  EXPECT_EQ(listener.lines.size(), 1u);
+  EXPECT_EQ(table.closeRequests.size(), 2u);
+}
+
+// A failed snapshot sees no connection, so it cannot tell which ended.
+TEST_F(GuardTest, AFailedSnapshotForgetsNoRefusal) {
+  block("Evil", "10.0.0.0", "10.0.0.255");
+  table.closeAnswer = Outcome::failed("Operation not supported");
+  table.connect(10, 0, 0, 5);
+  guard.scanConnections();
+  table.snapshotFailure = Outcome::failed("no table");
+  guard.scanConnections();
+  table.snapshotFailure.reset();
+  guard.scanConnections();
+  EXPECT_EQ(listener.lines.size(), 1u);
 }
 
 TEST_F(GuardTest, ConnectionAlreadyGoneCountsAsClosed) {
   block("Evil", "10.0.0.0", "10.0.0.255");
-  fake.ipHelper.closeAnswer = CloseResult{CloseOutcome::AlreadyGone, false, ""};
-  fake.ipHelper.connect(10, 0, 0, 5);
-  form.RefreshNS();
-  EXPECT_EQ(log(), "Connection forcefully closed on: 10.0.0.5 - Evil\r\n");
-  EXPECT_EQ(counter(), "1");
+  table.closeAnswer = Outcome::alreadyGone();
+  table.connect(10, 0, 0, 5);
+  guard.scanConnections();
+  EXPECT_EQ(listener.lines, (Lines{"closed 10.0.0.5 - Evil"}));
 }
 
 // A fixed-size table once made the guard blind on any machine with more than
 // 101 connections.
 TEST_F(GuardTest, ClosesEveryBlockedConnectionInALargeTable) {
   block("Evil", "10.0.0.0", "10.0.255.255");
-  for (int i = 0; i < 3000; ++i) fake.ipHelper.connect(i % 2 ? 10 : 11, 0, i / 256, i % 256);
-  form.RefreshNS();
-  EXPECT_EQ(counter(), "1500");
-  EXPECT_EQ(fake.ipHelper.rows.size(), 1500u);
+  for (int i = 0; i < 3000; ++i) table.connect(i % 2 ? 10 : 11, 0, i / 256, i % 256);
+  guard.scanConnections();
+  EXPECT_EQ(listener.lines.size(), 1500u);
+  EXPECT_EQ(table.connections.size(), 1500u);
 }
 
-TEST_F(GuardTest, StartUpScansOnceAndScanLetsEventsRun) {
-  EXPECT_EQ(fake.ipHelper.tableReads, 1);
-  const int events = fake.ui.doEventsCalls;
-  form.RefreshNS();
-  EXPECT_EQ(fake.ui.doEventsCalls, events + 1);
+TEST_F(GuardTest, EveryScanLetsEventsRunOnce) {
+  guard.scanConnections();
+  table.snapshotFailure = Outcome::failed("no table");
+  guard.scanConnections();
+  EXPECT_EQ(eventRuns, 2);
+  Guard quiet(table, blocks, listener);  // no events to run: nothing to call
+  quiet.scanConnections();
 }
 
 TEST_F(GuardTest, TickScansOnlyWhenConnectionsOpenedOrTheCountMoved) {
   block("Evil", "10.0.0.0", "10.0.0.255");
-  auto& tmr1 = *fake.ui.timers.at(0);
-  ASSERT_TRUE(tmr1.enabled());
-  auto& ip = fake.ipHelper;
-  ip.connect(192, 168, 0, 1);
-  tmr1.fire();
-  const int reads = ip.tableReads;
-  tmr1.fire();
-  tmr1.fire();
-  EXPECT_EQ(ip.tableReads, reads) << "idle ticks must not read the table";
+  guard.tick();
+  EXPECT_EQ(table.snapshots, 0) << "nothing ever opened";
+  table.connect(192, 168, 0, 1);
+  guard.tick();
+  const int snapshots = table.snapshots;
+  EXPECT_EQ(snapshots, 1);
+  guard.tick();
+  guard.tick();
+  EXPECT_EQ(table.snapshots, snapshots) << "idle ticks must not read the table";
 
   // One connection closes while a blocked one opens: the count stays the
   // same, yet the new connection is examined on the next tick.
-  ip.rows.clear();
-  ip.connect(10, 0, 0, 5);
-  ASSERT_EQ(ip.activity.currentConnections, 1u);
-  tmr1.fire();
-  EXPECT_EQ(ip.tableReads, reads + 1);
-  EXPECT_TRUE(ip.rows.empty());
-  EXPECT_EQ(counter(), "1");
-  EXPECT_EQ(form.tmr1().interval(), 100);
+  table.connections.clear();
+  table.connect(10, 0, 0, 5);
+  ASSERT_EQ(table.activityNow.currentConnections, 1u);
+  guard.tick();
+  EXPECT_EQ(table.snapshots, snapshots + 1);
+  EXPECT_TRUE(table.connections.empty());
+  EXPECT_EQ(listener.lines, (Lines{"closed 10.0.0.5 - Evil"}));
+
+  ++table.activityNow.passiveOpens;  // someone connected to us, and left again
+  guard.tick();
+  EXPECT_EQ(table.snapshots, snapshots + 2);
 }
 
-TEST_F(GuardTest, AScanWhoseTableReadFailedIsRunAgainOnTheNextTick) {
+TEST_F(GuardTest, AScanWhoseSnapshotFailedIsRunAgainOnTheNextTick) {
   block("Evil", "10.0.0.0", "10.0.0.255");
-  auto& tmr1 = *fake.ui.timers.at(0);
-  auto& ip = fake.ipHelper;
-  tmr1.fire();
-  ip.connect(10, 0, 0, 5);
-  ip.tableError = 1;
-  tmr1.fire();
-  ASSERT_EQ(counter(), "0");
-  ip.tableError = 0;
-  tmr1.fire();  // the counters have not moved since the failed scan
-  EXPECT_TRUE(ip.rows.empty());
-  EXPECT_EQ(counter(), "1");
-  tmr1.fire();  // the closure itself moved the count
-  const int reads = ip.tableReads;
-  tmr1.fire();
-  EXPECT_EQ(ip.tableReads, reads) << "a good read ends the retries";
+  table.connect(10, 0, 0, 5);
+  table.snapshotFailure = Outcome::failed("no table");
+  guard.tick();
+  ASSERT_TRUE(listener.lines.empty());
+  table.snapshotFailure.reset();
+  guard.tick();  // the activity has not moved since the failed scan
+  EXPECT_TRUE(table.connections.empty());
+  EXPECT_EQ(listener.lines.size(), 1u);
+  guard.tick();  // the closure itself moved the count
+  const int snapshots = table.snapshots;
+  guard.tick();
+  EXPECT_EQ(table.snapshots, snapshots) << "a good read ends the retries";
 }
 
-TEST_F(GuardTest, SliderSetsTheLabelAndTheTickInterval) {
-  auto& slider = *fake.main().sliders.at("Slider1");
-  struct Case {
-    int value;
-    const char* label;
-    int interval;
-  };
-  for (const Case& c : {Case{5, "5%", 100}, Case{50, "50%", 55}, Case{100, "100%", 5}}) {
-    slider.click(c.value);
-    EXPECT_EQ(fake.main().label("Label2").caption(), c.label);
-    EXPECT_EQ(form.tmr1().interval(), c.interval);
+// A tick that comes due while the scan lets events run must not start
+// another scan for the same change.
+TEST_F(GuardTest, TickDuringTheScanDoesNotScanAgain) {
+  Guard* self = nullptr;
+  Guard nested(table, blocks, listener, [&] { self->tick(); });
+  self = &nested;
+  table.connect(10, 0, 0, 1);
+  nested.tick();
+  EXPECT_EQ(table.snapshots, 1);
+}
+
+TEST(GuardAggression, SetsTheTickInterval) {
+  fakes::FakeConnectionTable table;
+  BlockTable blocks;
+  class : public GuardListener {
+    void closed(const std::string&, const std::string&) override {}
+    void refused(const std::string&, const std::string&, const std::string&, bool) override {}
+  } listener;
+  Guard guard(table, blocks, listener);
+  EXPECT_EQ(guard.aggression(), 90);
+  EXPECT_EQ(guard.tickInterval(), 15);
+  for (const auto& [aggression, interval] : {std::pair{5, 100}, {50, 55}, {100, 5}}) {
+    guard.setAggression(aggression);
+    EXPECT_EQ(guard.tickInterval(), interval) << aggression;
   }
+}
+
+TEST(AddressText, IsTheDottedQuadFirstOctetFirst) {
+  EXPECT_EQ(addressText(addressOf(192, 168, 1, 20)), "192.168.1.20");
+  EXPECT_EQ(addressText(0), "0.0.0.0");
+  EXPECT_EQ(addressText(0xFFFFFFFF), "255.255.255.255");
 }
 
 }  // namespace

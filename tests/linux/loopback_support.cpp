@@ -53,8 +53,8 @@ Listener listenOn(const std::string& address) {
   return listener;
 }
 
-Connection connectTo(const Listener& listener, bool mapped) {
-  Connection connection;
+LoopbackConnection connectTo(const Listener& listener, bool mapped) {
+  LoopbackConnection connection;
   if (mapped) {
     connection.client = Fd(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (connection.client.get() < 0) fail("socket6");
@@ -114,7 +114,7 @@ std::string readOutcome(int fd) {
   }
 }
 
-bool carriesData(const Connection& connection) {
+bool carriesData(const LoopbackConnection& connection) {
   const char byte = 'x';
   if (::send(connection.client.get(), &byte, 1, MSG_NOSIGNAL) != 1) return false;
   return readOutcome(connection.server.get()) == "data";

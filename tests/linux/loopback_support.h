@@ -29,7 +29,7 @@ struct Listener {
   std::uint16_t port = 0;     // network byte order
 };
 
-struct Connection {
+struct LoopbackConnection {
   Fd client;
   Fd server;                     // the accepted end
   std::uint16_t clientPort = 0;  // network byte order
@@ -38,12 +38,12 @@ struct Connection {
 // Listens on an IPv4 address (dotted text) at a port the system picks.
 Listener listenOn(const std::string& address);
 // Connects to the listener; with mapped, from an IPv6 socket to ::ffff:addr.
-Connection connectTo(const Listener& listener, bool mapped = false);
+LoopbackConnection connectTo(const Listener& listener, bool mapped = false);
 
 // What a read from fd finds without waiting long: "data", "eof", or the
 // errno name ("ECONNABORTED", "ECONNRESET", "EAGAIN", ...).
 std::string readOutcome(int fd);
 // Sends one byte from a to b and reads it back at b: the connection works.
-bool carriesData(const Connection& connection);
+bool carriesData(const LoopbackConnection& connection);
 
 }  // namespace hedgerow::testing

@@ -40,7 +40,7 @@ class FrmMainRangesOnQt : public ::testing::Test {
       box.accept();
     };
     platform_ =
-        std::make_unique<Platform>(Platform{ui_, fakes_.process, files_, fakes_.ipHelper,
+        std::make_unique<Platform>(Platform{ui_, fakes_.process, files_, fakes_.connectionTable,
                                             fakes_.notifyIcon, fakes_.shell, fakes_.urlScheme});
     form_ = std::make_unique<frmMain>(*platform_, table_);
     form_->Form_Load();

@@ -1,4 +1,4 @@
-#include "platform/linux/linux_ip_helper.h"
+#include "platform/linux/sock_diag_connection_table.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,9 +14,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <iterator>
+#include <optional>
 #include <string_view>
-#include <tuple>
 
 namespace hedgerow {
 namespace {
@@ -78,19 +77,6 @@ int sendRequest(int socket, const DiagRequest<Body>& request) {
   }
 }
 
-// Linux's TCP states (1 ESTABLISHED ... 11 CLOSING, 12 NEW_SYN_RECV for a
-// half-open incoming connection, 13 BOUND_INACTIVE) as MIB_TCP_STATE numbers.
-std::uint32_t mibState(std::uint8_t linuxState) {
-  static constexpr std::uint32_t kMib[] = {
-      MIB_TCP_STATE_CLOSED,    MIB_TCP_STATE_ESTAB,     MIB_TCP_STATE_SYN_SENT,
-      MIB_TCP_STATE_SYN_RCVD,  MIB_TCP_STATE_FIN_WAIT1, MIB_TCP_STATE_FIN_WAIT2,
-      MIB_TCP_STATE_TIME_WAIT, MIB_TCP_STATE_CLOSED,    MIB_TCP_STATE_CLOSE_WAIT,
-      MIB_TCP_STATE_LAST_ACK,  MIB_TCP_STATE_LISTEN,    MIB_TCP_STATE_CLOSING,
-      MIB_TCP_STATE_SYN_RCVD,  MIB_TCP_STATE_CLOSED,
-  };
-  return linuxState < std::size(kMib) ? kMib[linuxState] : MIB_TCP_STATE_CLOSED;
-}
-
 bool isV4Mapped(const std::uint32_t address[4]) {
   return address[0] == 0 && address[1] == 0 && address[2] == htonl(0xffff);
 }
@@ -99,14 +85,14 @@ bool isV4Mapped(const std::uint32_t address[4]) {
 // message goes to onMessage; the kernel gives them the request's type.
 // Returns 0 or an errno value.
 template <typename OnMessage>
-std::uint32_t readReplies(int socket, std::vector<std::uint32_t>& buffer, std::uint32_t sequence,
-                          bool untilDone, OnMessage onMessage,
-                          std::uint16_t messageType = SOCK_DIAG_BY_FAMILY) {
+int readReplies(int socket, std::vector<std::uint32_t>& buffer, std::uint32_t sequence,
+                bool untilDone, OnMessage onMessage,
+                std::uint16_t messageType = SOCK_DIAG_BY_FAMILY) {
   for (;;) {
     const ssize_t got = ::recv(socket, buffer.data(), buffer.size() * sizeof(buffer[0]), 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return static_cast<std::uint32_t>(errno);
+      return errno;
     }
     if (got == 0) return EIO;
     int left = static_cast<int>(got);
@@ -119,7 +105,7 @@ std::uint32_t readReplies(int socket, std::vector<std::uint32_t>& buffer, std::u
         if (header->nlmsg_len >= NLMSG_LENGTH(sizeof(int))) {
           int error = 0;
           std::memcpy(&error, NLMSG_DATA(header), sizeof(error));
-          if (error < 0) return static_cast<std::uint32_t>(-error);
+          if (error < 0) return -error;
         }
         return 0;
       }
@@ -127,7 +113,7 @@ std::uint32_t readReplies(int socket, std::vector<std::uint32_t>& buffer, std::u
         if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return EIO;
         const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
         // 0 is the acknowledgement of a request that succeeded.
-        return static_cast<std::uint32_t>(-error->error);
+        return -error->error;
       }
       if (header->nlmsg_type == messageType &&
           header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
@@ -168,161 +154,138 @@ std::optional<std::uint64_t> column(std::string_view names, std::string_view val
 
 }  // namespace
 
-LinuxIpHelper::LinuxIpHelper()
+SockDiagConnectionTable::SockDiagConnectionTable()
     : dumpSocket_(openDiagSocket()),
       destroySocket_(openDiagSocket()),
       snmpFile_(::open("/proc/net/snmp", O_RDONLY | O_CLOEXEC)),
       replies_(kReplyBufferBytes / sizeof(std::uint32_t)) {}
 
-LinuxIpHelper::~LinuxIpHelper() {
+SockDiagConnectionTable::~SockDiagConnectionTable() {
   for (int fd : {dumpSocket_, destroySocket_, snmpFile_}) {
     if (fd >= 0) ::close(fd);
   }
 }
 
-LinuxIpHelper::LinuxIpHelper(TableRead read) : LinuxIpHelper() {
+SockDiagConnectionTable::SockDiagConnectionTable(TableRead read) : SockDiagConnectionTable() {
   oneWalk_ = read == TableRead::OneWalk;
 }
 
-std::uint32_t LinuxIpHelper::GetTcpTable(std::vector<MibTcpRow>& table, bool sorted) {
-  table.clear();
-  boundInterface_.clear();
-  std::uint32_t error = EINVAL;
+Outcome SockDiagConnectionTable::snapshot(std::vector<Connection>& connections) {
+  connections.clear();
+  int error = EINVAL;
   if (oneWalk_) {
-    error = dumpBothFamilies(table);
+    error = dumpBothFamilies(connections);
     // A kernel without the combined request: read family by family from now on.
     if (error == EINVAL || error == ENOENT || error == EOPNOTSUPP) oneWalk_ = false;
   }
   if (!oneWalk_) {
-    table.clear();
-    boundInterface_.clear();
-    error = dumpFamilyByFamily(table);
+    connections.clear();
+    error = dumpFamilyByFamily(connections);
   }
   if (error != 0) {
-    table.clear();
-    return error;
+    connections.clear();
+    return Outcome::failed(std::string("could not read the connection table: ") +
+                           std::strerror(error));
   }
-  if (sorted) {
-    std::sort(table.begin(), table.end(), [](const MibTcpRow& x, const MibTcpRow& y) {
-      auto key = [](const MibTcpRow& r) {
-        return std::tuple(ntohl(r.dwLocalAddr), ntohs(static_cast<std::uint16_t>(r.dwLocalPort)),
-                          ntohl(r.dwRemoteAddr), ntohs(static_cast<std::uint16_t>(r.dwRemotePort)));
-      };
-      return key(x) < key(y);
-    });
-  }
+  std::sort(connections.begin(), connections.end(), comesBefore);
+  return Outcome::done();
+}
+
+int SockDiagConnectionTable::dumpFamilyByFamily(std::vector<Connection>& connections) {
+  if (const int error = dump(AF_INET, connections)) return error;
+  // Without IPv6 there are no dual-stack sockets to miss; keep the IPv4 ones.
+  const std::size_t ipv4Connections = connections.size();
+  if (dump(AF_INET6, connections) != 0) connections.resize(ipv4Connections);
   return 0;
 }
 
-std::uint32_t LinuxIpHelper::dumpFamilyByFamily(std::vector<MibTcpRow>& table) {
-  if (const std::uint32_t error = dump(AF_INET, table)) return error;
-  // Without IPv6 there are no dual-stack sockets to miss; keep the IPv4 rows.
-  const std::size_t ipv4Rows = table.size();
-  if (dump(AF_INET6, table) != 0) table.resize(ipv4Rows);
-  return 0;
-}
-
-std::uint32_t LinuxIpHelper::dumpBothFamilies(std::vector<MibTcpRow>& table) {
+int SockDiagConnectionTable::dumpBothFamilies(std::vector<Connection>& connections) {
   if (dumpSocket_ < 0) return EBADF;
   const std::uint32_t sequence = ++sequence_;
-  if (const int error = sendRequest(dumpSocket_, makeBothFamiliesDump(sequence))) {
-    return static_cast<std::uint32_t>(error);
-  }
+  if (const int error = sendRequest(dumpSocket_, makeBothFamiliesDump(sequence))) return error;
   return readReplies(
-      dumpSocket_, replies_, sequence, true, [&](const void* message) { addRow(message, table); },
-      TCPDIAG_GETSOCK);
+      dumpSocket_, replies_, sequence, true,
+      [&](const void* message) { add(message, connections); }, TCPDIAG_GETSOCK);
 }
 
-std::uint32_t LinuxIpHelper::dump(std::uint8_t family, std::vector<MibTcpRow>& table) {
+int SockDiagConnectionTable::dump(std::uint8_t family, std::vector<Connection>& connections) {
   if (dumpSocket_ < 0) return EBADF;
   const std::uint32_t sequence = ++sequence_;
   const auto request =
       makeRequest(SOCK_DIAG_BY_FAMILY, NLM_F_DUMP, family, inet_diag_sockid{}, sequence);
-  if (const int error = sendRequest(dumpSocket_, request)) return static_cast<std::uint32_t>(error);
+  if (const int error = sendRequest(dumpSocket_, request)) return error;
   return readReplies(dumpSocket_, replies_, sequence, true,
-                     [&](const void* message) { addRow(message, table); });
+                     [&](const void* message) { add(message, connections); });
 }
 
-void LinuxIpHelper::addRow(const void* data, std::vector<MibTcpRow>& table) {
+void SockDiagConnectionTable::add(const void* data, std::vector<Connection>& connections) {
   inet_diag_msg message;
   std::memcpy(&message, data, sizeof(message));
-  MibTcpRow row;
+  Connection connection;
   if (message.idiag_family == AF_INET) {
-    row.dwLocalAddr = message.id.idiag_src[0];
-    row.dwRemoteAddr = message.id.idiag_dst[0];
+    connection.localAddress = ntohl(message.id.idiag_src[0]);
+    connection.remoteAddress = ntohl(message.id.idiag_dst[0]);
   } else if (message.idiag_family == AF_INET6 && isV4Mapped(message.id.idiag_dst)) {
-    row.dwLocalAddr = isV4Mapped(message.id.idiag_src) ? message.id.idiag_src[3] : 0;
-    row.dwRemoteAddr = message.id.idiag_dst[3];
-    row.mappedIpv6 = true;
+    connection.localAddress = isV4Mapped(message.id.idiag_src) ? ntohl(message.id.idiag_src[3]) : 0;
+    connection.remoteAddress = ntohl(message.id.idiag_dst[3]);
+    connection.token.variant = kMappedIpv6;
   } else {
     return;  // a real IPv6 peer (or listener): not the guard's business
   }
-  row.dwState = mibState(message.idiag_state);
-  row.dwLocalPort = message.id.idiag_sport;
-  row.dwRemotePort = message.id.idiag_dport;
-  row.cookie = std::uint64_t{message.id.idiag_cookie[1]} << 32 | message.id.idiag_cookie[0];
-  if (message.id.idiag_if != 0) boundInterface_[row.cookie] = message.id.idiag_if;
-  table.push_back(row);
+  connection.localPort = ntohs(message.id.idiag_sport);
+  connection.remotePort = ntohs(message.id.idiag_dport);
+  connection.token.identity =
+      std::uint64_t{message.id.idiag_cookie[1]} << 32 | message.id.idiag_cookie[0];
+  connection.token.scope = message.id.idiag_if;
+  connections.push_back(connection);
 }
 
-CloseResult LinuxIpHelper::SetTcpEntry(const MibTcpRow& row) {
-  if (row.dwState != MIB_TCP_STATE_DELETE_TCB) {
-    return {CloseOutcome::Refused, false, "only closing a connection is supported"};
-  }
+Outcome SockDiagConnectionTable::close(const Connection& connection) {
+  const ConnectionToken& token = connection.token;
   // Without the cookie the kernel would take whatever socket holds the
   // addresses now, a listener included.
-  if (row.cookie == 0) return {CloseOutcome::Refused, false, "the connection has no socket cookie"};
-  if (destroySocket_ < 0) return {CloseOutcome::Refused, false, std::strerror(EBADF)};
+  if (token.identity == 0) return Outcome::failed("the connection has no socket cookie");
+  if (destroySocket_ < 0) return Outcome::failed(std::strerror(EBADF));
 
   inet_diag_sockid id{};
-  id.idiag_sport = static_cast<std::uint16_t>(row.dwLocalPort);
-  id.idiag_dport = static_cast<std::uint16_t>(row.dwRemotePort);
+  id.idiag_sport = htons(connection.localPort);
+  id.idiag_dport = htons(connection.remotePort);
   std::uint8_t family = AF_INET;
-  if (row.mappedIpv6) {
+  if (token.variant == kMappedIpv6) {
     family = AF_INET6;
     id.idiag_src[2] = id.idiag_dst[2] = htonl(0xffff);
-    id.idiag_src[3] = row.dwLocalAddr;
-    id.idiag_dst[3] = row.dwRemoteAddr;
+    id.idiag_src[3] = htonl(connection.localAddress);
+    id.idiag_dst[3] = htonl(connection.remoteAddress);
   } else {
-    id.idiag_src[0] = row.dwLocalAddr;
-    id.idiag_dst[0] = row.dwRemoteAddr;
+    id.idiag_src[0] = htonl(connection.localAddress);
+    id.idiag_dst[0] = htonl(connection.remoteAddress);
   }
-  if (const auto bound = boundInterface_.find(row.cookie); bound != boundInterface_.end()) {
-    id.idiag_if = bound->second;
-  }
-  id.idiag_cookie[0] = static_cast<std::uint32_t>(row.cookie);
-  id.idiag_cookie[1] = static_cast<std::uint32_t>(row.cookie >> 32);
+  // The kernel matches the bound interface when it looks the socket up again.
+  id.idiag_if = token.scope;
+  id.idiag_cookie[0] = static_cast<std::uint32_t>(token.identity);
+  id.idiag_cookie[1] = static_cast<std::uint32_t>(token.identity >> 32);
 
   const std::uint32_t sequence = ++sequence_;
   const auto request = makeRequest(SOCK_DESTROY, NLM_F_ACK, family, id, sequence);
   int error = sendRequest(destroySocket_, request);
-  if (error == 0) {
-    error =
-        static_cast<int>(readReplies(destroySocket_, replies_, sequence, true, [](const void*) {}));
-  }
+  if (error == 0) error = readReplies(destroySocket_, replies_, sequence, true, [](const void*) {});
   switch (error) {
     case 0:
-      return {CloseOutcome::Closed, false, ""};
+      return Outcome::done();
     case ENOENT:  // no such socket any more
     case ESTALE:  // the addresses now belong to another socket
-      return {CloseOutcome::AlreadyGone, false, ""};
+      return Outcome::alreadyGone();
     case EPERM:
     case EACCES:
-      return {CloseOutcome::Refused, true, std::strerror(error)};
+      return Outcome::privilegeMissing(std::strerror(error));
     default:
-      return {CloseOutcome::Refused, false, std::strerror(error)};
+      return Outcome::failed(std::strerror(error));
   }
 }
 
-std::optional<std::string> LinuxIpHelper::inet_ntoa(std::uint32_t address) {
-  char text[INET_ADDRSTRLEN];
-  if (::inet_ntop(AF_INET, &address, text, sizeof(text)) == nullptr) return std::nullopt;
-  return std::string(text);
-}
-
-TcpActivity LinuxIpHelper::tcpActivity() {
+ConnectionActivity SockDiagConnectionTable::activity() {
   auto unreadable = [this] {
-    TcpActivity changing;
+    ConnectionActivity changing;
     changing.activeOpens = ++unreadableActivity_;
     return changing;
   };
@@ -344,7 +307,7 @@ TcpActivity LinuxIpHelper::tcpActivity() {
   const auto passive = column(nameLine, valueLine, "PassiveOpens");
   const auto established = column(nameLine, valueLine, "CurrEstab");
   if (!active || !passive || !established) return unreadable();
-  return TcpActivity{*active, *passive, *established};
+  return ConnectionActivity{*active, *passive, *established};
 }
 
 namespace {
@@ -363,7 +326,7 @@ std::string shellWord(const std::string& text) {
 
 }  // namespace
 
-std::string LinuxIpHelper::privilegeAdvice(const std::string& programPath) const {
+std::string SockDiagConnectionTable::privilegeAdvice(const std::string& programPath) const {
   return "Closing connections needs the CAP_NET_ADMIN capability: run Hedgerow as root, or grant "
          "it once with: sudo setcap cap_net_admin+ep " +
          shellWord(programPath);

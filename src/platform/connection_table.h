@@ -1,0 +1,79 @@
+// The system's table of TCP connections: what the guard reads on every scan,
+// the one connection it asks to close, and the cheap reading that tells a
+// tick whether anything changed. Bindings live in the platform folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/outcome.h"
+
+namespace hedgerow {
+
+// What a binding needs, beyond addresses and ports, to close exactly one
+// connection and never a later one on the same addresses. The program only
+// copies and compares it; each binding gives the words their meaning.
+struct ConnectionToken {
+  std::uint64_t identity = 0;  // the socket's own number, where the system has one
+  std::uint32_t scope = 0;     // where the socket is bound (an interface, say); 0 for none
+  std::uint32_t variant = 0;   // how the system holds the socket (its address family, say)
+  bool operator==(const ConnectionToken&) const = default;
+};
+
+// One end of a TCP connection over IPv4. Addresses are numbers with the first
+// octet most significant (127.0.0.1 is 0x7F000001); a listening socket has
+// remote address and port 0.
+struct Connection {
+  std::uint32_t localAddress = 0;
+  std::uint16_t localPort = 0;
+  std::uint32_t remoteAddress = 0;
+  std::uint16_t remotePort = 0;
+  ConnectionToken token;
+  bool operator==(const Connection&) const = default;
+};
+
+// The order of a snapshot: by local address and port, then remote address
+// and port.
+inline bool comesBefore(const Connection& x, const Connection& y) {
+  return std::tie(x.localAddress, x.localPort, x.remoteAddress, x.remotePort) <
+         std::tie(y.localAddress, y.localPort, y.remoteAddress, y.remotePort);
+}
+
+// Counters that move whenever a connection opens, or the number open changes.
+struct ConnectionActivity {
+  std::uint64_t activeOpens = 0;         // connections this system started
+  std::uint64_t passiveOpens = 0;        // connections others started to it
+  std::uint64_t currentConnections = 0;  // established now
+  bool operator==(const ConnectionActivity&) const = default;
+};
+
+// Not thread-safe: one user at a time (the user-interface thread).
+class ConnectionTable {
+ public:
+  virtual ~ConnectionTable() = default;
+
+  // Replaces connections with every TCP connection over IPv4, and every IPv6
+  // socket connected to an IPv4 address, in all states, however many there
+  // are, in comesBefore order. On failure connections is left empty and the
+  // outcome says why.
+  virtual Outcome snapshot(std::vector<Connection>& connections) = 0;
+
+  // Asks the system to drop exactly the connection that a snapshot listed.
+  // Done; AlreadyGone when it had ended (or its addresses now belong to
+  // another socket, which is left alone); PrivilegeMissing when the program
+  // lacks the right; Failed otherwise.
+  virtual Outcome close(const Connection& connection) = 0;
+
+  // Costs far less than a snapshot; read on every guard tick. When the
+  // counters cannot be read, each call answers a new value, so that the
+  // guard looks at the table rather than go blind.
+  virtual ConnectionActivity activity() = 0;
+
+  // What the user can do to give the program at programPath the right to
+  // close connections, as one sentence for the status pane.
+  virtual std::string privilegeAdvice(const std::string& programPath) const = 0;
+};
+
+}  // namespace hedgerow

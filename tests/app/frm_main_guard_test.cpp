@@ -1,0 +1,110 @@
+// The main window's side of the guard: its status lines, the "Blocked:"
+// counter, the switch with its indicator, the slider and the timer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/frm_main.h"
+#include "blocklist/ip_number.h"
+#include "fakes/fake_platform.h"
+
+namespace hedgerow {
+namespace {
+
+class MainWindowGuardTest : public ::testing::Test {
+ protected:
+  MainWindowGuardTest() {
+    form.Form_Load();
+    header = pane();
+    table.setSlot(0, BanEntry{"Evil:10.0.0.0-10.0.0.255", "Evil", *IP2LONG("10.0.0.0"),
+                              *IP2LONG("10.0.0.255")});
+  }
+  std::string pane() { return fake.main().textBox("Text2").text(); }
+  // The pane after start-up's header lines.
+  std::string log() { return pane().substr(header.size()); }
+  std::string counter() { return fake.main().label("Label6(2)").caption(); }
+
+  fakes::FakePlatform fake;
+  fakes::FakeConnectionTable& connections = fake.connectionTable;
+  BlockTable table;
+  frmMain form{fake.platform(), table};
+  std::string header;
+};
+
+TEST_F(MainWindowGuardTest, EachClosureIsALineInThePaneAndOneMoreOnTheCounter) {
+  EXPECT_EQ(counter(), "0");
+  connections.connect(10, 0, 0, 5);
+  connections.connect(10, 0, 0, 9);
+  form.scanConnections();
+  EXPECT_EQ(log(),
+            "Connection forcefully closed on: 10.0.0.5 - Evil\r\n"
+            "Connection forcefully closed on: 10.0.0.9 - Evil\r\n");
+  EXPECT_EQ(counter(), "2");
+  connections.connect(10, 0, 0, 7);
+  form.scanConnections();
+  EXPECT_EQ(counter(), "3");
+}
+
+TEST_F(MainWindowGuardTest, RefusalsAreLinesWithThePrivilegeAdviceOnce) {
+  connections.closeAnswer = Outcome::privilegeMissing("Operation not permitted");
+  connections.connect(10, 0, 0, 5);
+  connections.connect(10, 0, 0, 6);
+  form.scanConnections();
+  EXPECT_EQ(log(),
+            "Could not close the connection to 10.0.0.5 - Evil: Operation not permitted\r\n"
+            "Grant /opt/hedgerow/hedgerow the right to close connections.\r\n"
+            "Could not close the connection to 10.0.0.6 - Evil: Operation not permitted\r\n");
+  EXPECT_EQ(counter(), "0");
+}
+
+TEST_F(MainWindowGuardTest, TheSwitchTurnsClosingOffAndOnAndShowsItsImage) {
+  auto& indicator = fake.main().picture("Picture9");
+  auto& closingSwitch = *fake.main().checkBoxes.at("Check2");
+  EXPECT_EQ(indicator.image(), ImageId::GuardOn);
+  connections.connect(10, 0, 0, 5);
+  closingSwitch.click();
+  EXPECT_EQ(indicator.image(), ImageId::GuardOff);
+  EXPECT_FALSE(form.guard().closing());
+  form.scanConnections();
+  EXPECT_EQ(connections.connections.size(), 1u);
+  EXPECT_EQ(log(), "");
+  closingSwitch.click();
+  EXPECT_EQ(indicator.image(), ImageId::GuardOn);
+  form.scanConnections();
+  EXPECT_TRUE(connections.connections.empty());
+  EXPECT_EQ(counter(), "1");
+}
+
+TEST_F(MainWindowGuardTest, StartUpScansOnceAndEveryScanLetsEventsRun) {
+  EXPECT_EQ(connections.snapshots, 1);
+  const int events = fake.ui.doEventsCalls;
+  form.scanConnections();
+  EXPECT_EQ(fake.ui.doEventsCalls, events + 1);
+}
+
+TEST_F(MainWindowGuardTest, TheTimerTicksTheGuard) {
+  auto& timer = *fake.ui.timers.at(0);
+  ASSERT_TRUE(timer.enabled());
+  EXPECT_EQ(timer.interval(), 100);
+  connections.connect(10, 0, 0, 5);
+  timer.fire();
+  EXPECT_TRUE(connections.connections.empty());
+  EXPECT_EQ(counter(), "1");
+}
+
+TEST_F(MainWindowGuardTest, SliderSetsTheLabelAndTheTickInterval) {
+  auto& slider = *fake.main().sliders.at("Slider1");
+  struct Case {
+    int value;
+    const char* label;
+    int interval;
+  };
+  for (const Case& c : {Case{5, "5%", 100}, Case{50, "50%", 55}, Case{100, "100%", 5}}) {
+    slider.click(c.value);
+    EXPECT_EQ(fake.main().label("Label2").caption(), c.label);
+    EXPECT_EQ(form.tmr1().interval(), c.interval);
+  }
+}
+
+}  // namespace
+}  // namespace hedgerow

@@ -1,0 +1,46 @@
+// A connection table in memory: closing a connection removes it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/connection_table.h"
+
+namespace hedgerow::fakes {
+
+// The number of the address a.b.c.d, first octet most significant.
+std::uint32_t addressOf(int a, int b, int c, int d);
+
+class FakeConnectionTable : public ConnectionTable {
+ public:
+  // A copy of connections, sorted; fails with snapshotFailure when it is set.
+  Outcome snapshot(std::vector<Connection>& into) override;
+  // Records the request. With closeAnswer set, answers it (and Done removes
+  // the connection); otherwise Done for a connection in the table (removed),
+  // AlreadyGone for one that is not.
+  Outcome close(const Connection& connection) override;
+  ConnectionActivity activity() override { return activityNow; }
+  std::string privilegeAdvice(const std::string& programPath) const override {
+    return "Grant " + programPath + " the right to close connections.";
+  }
+
+  // Opens a connection from 127.0.0.1 to remote a.b.c.d:80 (an active open)
+  // and returns its entry.
+  Connection& connect(int a, int b, int c, int d);
+  // Removes a connection without a close request, as when its program ends it.
+  void end(const Connection& connection);
+
+  std::vector<Connection> connections;
+  std::vector<Connection> closeRequests;
+  ConnectionActivity activityNow;
+  int snapshots = 0;
+  std::optional<Outcome> snapshotFailure;
+  std::optional<Outcome> closeAnswer;
+
+ private:
+  std::uint64_t nextIdentity_ = 0;
+};
+
+}  // namespace hedgerow::fakes

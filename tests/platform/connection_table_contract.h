@@ -1,0 +1,143 @@
+// What every ConnectionTable promises, as one typed test suite that runs
+// against the fake and against each binding on its own system. A binding's
+// test file supplies a harness with real loopback connections:
+//
+//   struct Harness {
+//     // Why the suite cannot run here, or empty.
+//     static std::string unavailable();
+//     // Why a close that answers Done may leave the connection open on
+//     // this system (a stub of the system call, say), or empty.
+//     static std::string closeLeavesConnectionsOpen();
+//     ConnectionTable& table();
+//     // A new listener on a loopback address; remote address and port 0.
+//     Connection listen();
+//     // Connects to a listener; returns the client end as the table should
+//     // list it (token empty) and a handle for the calls below.
+//     std::pair<Connection, int> connect(const Connection& listener);
+//     // Whether a byte still goes through the connection both ways.
+//     bool carriesData(int handle);
+//     // Ends the client end at once, leaving nothing of it in the table.
+//     void abort(int handle);
+//   };
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/connection_table.h"
+
+namespace hedgerow {
+
+template <typename Harness>
+class ConnectionTableContract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = Harness::unavailable(); !why.empty()) GTEST_SKIP() << why;
+  }
+
+  // The table's entry with the same addresses and ports as wanted.
+  std::optional<Connection> find(const Connection& wanted) {
+    std::vector<Connection> connections;
+    EXPECT_EQ(harness.table().snapshot(connections), Outcome::done());
+    for (const Connection& c : connections) {
+      if (c.localAddress == wanted.localAddress && c.localPort == wanted.localPort &&
+          c.remoteAddress == wanted.remoteAddress && c.remotePort == wanted.remotePort) {
+        return c;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static Connection serverEndOf(const Connection& client) {
+    return Connection{
+        client.remoteAddress, client.remotePort, client.localAddress, client.localPort, {}};
+  }
+
+  Harness harness;
+};
+
+TYPED_TEST_SUITE_P(ConnectionTableContract);
+
+TYPED_TEST_P(ConnectionTableContract, ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst) {
+  const Connection listener = this->harness.listen();
+  ASSERT_EQ(listener.localAddress >> 24, 127u)
+      << "a loopback address, first octet most significant";
+  const Connection client = this->harness.connect(listener).first;
+  EXPECT_TRUE(this->find(listener)) << "the listener";
+  EXPECT_TRUE(this->find(client)) << "the client end";
+  EXPECT_TRUE(this->find(this->serverEndOf(client))) << "the accepted end";
+}
+
+// A fixed-size table once hid every connection beyond its 101st.
+TYPED_TEST_P(ConnectionTableContract, ListsEveryConnectionHoweverManyInAddressOrder) {
+  const Connection listener = this->harness.listen();
+  std::vector<Connection> clients;
+  for (int i = 0; i < 150; ++i) clients.push_back(this->harness.connect(listener).first);
+  std::vector<Connection> connections;
+  ASSERT_EQ(this->harness.table().snapshot(connections), Outcome::done());
+  EXPECT_GE(connections.size(), 301u);
+  EXPECT_TRUE(std::is_sorted(connections.begin(), connections.end(), comesBefore));
+  for (const Connection& client : clients) {
+    EXPECT_TRUE(std::any_of(connections.begin(), connections.end(), [&](const Connection& c) {
+      return c.localPort == client.localPort && c.remotePort == client.remotePort &&
+             c.remoteAddress == client.remoteAddress;
+    })) << client.localPort;
+  }
+}
+
+TYPED_TEST_P(ConnectionTableContract, CloseEndsExactlyThatConnection) {
+  const Connection listener = this->harness.listen();
+  const auto [victim, victimHandle] = this->harness.connect(listener);
+  const auto [bystander, bystanderHandle] = this->harness.connect(listener);
+  const std::optional<Connection> listed = this->find(victim);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(this->harness.table().close(*listed), Outcome::done());
+  EXPECT_TRUE(this->harness.carriesData(bystanderHandle));
+  EXPECT_TRUE(this->find(listener)) << "the listener on the same address stays";
+  if (const std::string why = TypeParam::closeLeavesConnectionsOpen(); !why.empty()) {
+    GTEST_SKIP() << "the close answered Done; whether it took effect cannot be seen: " << why;
+  }
+  EXPECT_FALSE(this->harness.carriesData(victimHandle));
+  EXPECT_FALSE(this->find(victim));
+}
+
+TYPED_TEST_P(ConnectionTableContract, CloseOfAConnectionThatEndedIsAlreadyGone) {
+  if (const std::string why = TypeParam::closeLeavesConnectionsOpen(); !why.empty()) {
+    GTEST_SKIP() << "every close answers Done here: " << why;
+  }
+  const Connection listener = this->harness.listen();
+  const auto [client, handle] = this->harness.connect(listener);
+  const std::optional<Connection> listed = this->find(client);
+  ASSERT_TRUE(listed);
+  this->harness.abort(handle);
+  ASSERT_FALSE(this->find(client));
+  EXPECT_EQ(this->harness.table().close(*listed), Outcome::alreadyGone());
+  EXPECT_TRUE(this->find(listener)) << "the listener on the same address is not touched";
+}
+
+TYPED_TEST_P(ConnectionTableContract, ActivityMovesWhenAConnectionOpens) {
+  const Connection listener = this->harness.listen();
+  const ConnectionActivity before = this->harness.table().activity();
+  this->harness.connect(listener);
+  const ConnectionActivity after = this->harness.table().activity();
+  EXPECT_GT(after.activeOpens, before.activeOpens);
+}
+
+TYPED_TEST_P(ConnectionTableContract, PrivilegeAdviceNamesTheProgram) {
+  const std::string advice = this->harness.table().privilegeAdvice("/opt/hedgerow/hedgerow");
+  EXPECT_NE(advice.find("/opt/hedgerow/hedgerow"), std::string::npos) << advice;
+}
+
+REGISTER_TYPED_TEST_SUITE_P(ConnectionTableContract,
+                            ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst,
+                            ListsEveryConnectionHoweverManyInAddressOrder,
+                            CloseEndsExactlyThatConnection,
+                            CloseOfAConnectionThatEndedIsAlreadyGone,
+                            ActivityMovesWhenAConnectionOpens, PrivilegeAdviceNamesTheProgram);
+
+}  // namespace hedgerow
