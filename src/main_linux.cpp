@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/frm_main.h"
 #include "blocklist/ban_table.h"
 #include "platform/linux/linux_process.h"
@@ -88,6 +89,20 @@ std::string argumentsAfterProgram(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace hedgerow;
+  // Answered before a display or a guard is needed: a second guard must not
+  // start only to print a line.
+  switch (commandLineRequest(argumentsAfterProgram(argc, argv))) {
+    case CommandLineRequest::ShowUsage: {
+      const LinuxProcess self("");
+      std::fputs(usageText(self.programName(), self.programDirectory()).c_str(), stdout);
+      return 0;
+    }
+    case CommandLineRequest::ShowVersion:
+      std::fputs(versionText().c_str(), stdout);
+      return 0;
+    case CommandLineRequest::Start:
+      break;
+  }
   if (!environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY") &&
       !environmentSet("QT_QPA_PLATFORM")) {
     noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");

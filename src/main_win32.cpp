@@ -1,5 +1,6 @@
 // The program on Windows: picks the Win32 bindings, creates the main window
 // and runs its start-up, then the message loop.
+#include "app/command_line.h"
 #include "app/frm_main.h"
 #include "blocklist/ban_table.h"
 #include "platform/registry_url_scheme.h"
@@ -13,8 +14,42 @@
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_ui.h"
 
+namespace {
+
+// A windowed program has no console of its own: the text goes to the one it
+// was started from, or to its standard output when that was redirected, or
+// else into a message box.
+void tellUser(const std::string& text) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!output || output == INVALID_HANDLE_VALUE) {
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) output = GetStdHandle(STD_OUTPUT_HANDLE);
+  }
+  DWORD written = 0;
+  if (output && output != INVALID_HANDLE_VALUE &&
+      WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    return;
+  }
+  MessageBoxA(nullptr, text.c_str(), "Hedgerow", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace hedgerow;
+  {
+    // Answered before any window or guard exists.
+    const Win32Process self;
+    switch (commandLineRequest(self.commandLine())) {
+      case CommandLineRequest::ShowUsage:
+        tellUser(usageText(self.programName() + ".exe", self.programDirectory()));
+        return 0;
+      case CommandLineRequest::ShowVersion:
+        tellUser(versionText());
+        return 0;
+      case CommandLineRequest::Start:
+        break;
+    }
+  }
   // The trackbar lives in the common controls; the manifest asks for version 6.
   INITCOMMONCONTROLSEX commonControls{sizeof commonControls,
                                       ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};

@@ -42,6 +42,7 @@ void frmMain::wireHandlers() {
   v.button("Command1").onClick = [this] { Command1_Click(); };
   v.button("Command2").onClick = [this] { Command2_Click(); };
   v.listBox("List1").onDrop = [this](const DropData& data) { List1_OLEDragDrop(data); };
+  v.listBox("List1").onDeleteKey = [this] { Command2_Click(); };
   tmr1_->onTimer = [this] { tmr1_Timer(); };
   ShellIcon1_->DblClick = [this](int button) { ShellIcon1_DblClick(button); };
 }

@@ -8,7 +8,7 @@ void frmMain::Command1_Click() {
   releaseClosedForm1();
   if (!Form1_) {
     Form1_ = std::make_unique<Form1>(
-        platform_.ui, [this](const std::string& text) { ADDBANRANGE(text); },
+        platform_.ui, [this](const std::string& text) { return ADDBANRANGE(text); },
         [this] { form1Unloaded(); });
   }
   Form1_->show();

@@ -30,7 +30,9 @@ FormSpec buildLayout() {
 
   // Status view. Created first, so that Picture3 lies above it.
   form.controls.push_back(control("Picture4", K::Panel, "", {0, 0, 281, 213}));
-  form.controls.push_back(control("Picture9", K::PictureBox, "Picture4", {4, 4, 121, 49}));
+  ControlSpec indicator = control("Picture9", K::PictureBox, "Picture4", {4, 4, 121, 49});
+  indicator.accessibleName = kGuardOnDescription;
+  form.controls.push_back(indicator);
   form.controls.push_back(control("Picture7", K::Panel, "Picture4", {128, 4, 145, 49}));
   form.controls.push_back(control("Label4", K::Label, "Picture7", {4, 0, 57, 17}, "Addresses:"));
   form.controls.push_back(control("Label6(1)", K::Label, "Picture7", {60, 0, 77, 17}, "0", true));
@@ -38,7 +40,9 @@ FormSpec buildLayout() {
   form.controls.push_back(control("Label6(0)", K::Label, "Picture7", {60, 16, 77, 17}, "0", true));
   form.controls.push_back(control("Label5", K::Label, "Picture7", {4, 32, 49, 17}, "Blocked:"));
   form.controls.push_back(control("Label6(2)", K::Label, "Picture7", {60, 32, 77, 17}, "0", true));
-  form.controls.push_back(control("Text2", K::MultiLineTextBox, "Picture4", {4, 56, 269, 101}));
+  ControlSpec statusPane = control("Text2", K::MultiLineTextBox, "Picture4", {4, 56, 269, 101});
+  statusPane.accessibleName = "Status";
+  form.controls.push_back(statusPane);
   form.controls.push_back(control("Picture2", K::Panel, "Picture4", {4, 160, 121, 21}));
   form.controls.push_back(
       control("Check2", K::CheckBox, "Picture2", {4, 0, 113, 17}, "Block banned IPs.", false, 1));
@@ -54,16 +58,19 @@ FormSpec buildLayout() {
   slider.smallChange = 1;
   slider.largeChange = 5;
   slider.tickFrequency = 5;
+  slider.accessibleName = "Aggression";
   form.controls.push_back(slider);
 
   // IP Ranges view, on top: the first view the user sees.
   form.controls.push_back(control("Picture3", K::Panel, "", {0, 0, 281, 213}));
-  form.controls.push_back(control("List1", K::ListBox, "Picture3", {4, 4, 269, 160}));
+  ControlSpec list = control("List1", K::ListBox, "Picture3", {4, 4, 269, 160});
+  list.accessibleName = "IP Ranges";
+  form.controls.push_back(list);
   form.controls.push_back(control("Picture1", K::Panel, "Picture3", {4, 176, 269, 29}));
   form.controls.push_back(
-      control("Command1", K::Button, "Picture1", {0, 0, 137, 25}, "Add New Range/Address"));
+      control("Command1", K::Button, "Picture1", {0, 0, 137, 25}, "&Add New Range/Address"));
   form.controls.push_back(
-      control("Command2", K::Button, "Picture1", {136, 0, 129, 25}, "Remove Range/Address"));
+      control("Command2", K::Button, "Picture1", {136, 0, 129, 25}, "&Remove Range/Address"));
 
   // Keep the two indicator images; never shown.
   form.controls.push_back(control("Picture8", K::ImageHolder, "", {-200, -200, 118, 46}, "", false,
@@ -75,7 +82,7 @@ FormSpec buildLayout() {
       {"mnuFile", "&File", {{"mnuFile_Save", "&Save List As HTML"}, {"mnuFile_Quit", "&Quit"}}},
       {"mnuView",
        "&View",
-       {{"mnuView_status", "&Status && Settings"}, {"mnuView_Blocks", "IP Ranges"}}},
+       {{"mnuView_status", "&Status && Settings"}, {"mnuView_Blocks", "&IP Ranges"}}},
       {"mnuSupp",
        "&Support",
        {{"mnuSupport_kestrelsite1", "Visit Kestrel HQ"},

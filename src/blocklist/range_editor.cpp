@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "blocklist/entry_check.h"
+
 namespace hedgerow {
 namespace {
 
@@ -24,6 +26,20 @@ ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect
   return layoutSpec;
 }
 
+ControlSpec named(ControlSpec layoutSpec, const char* accessibleName) {
+  layoutSpec.accessibleName = accessibleName;
+  return layoutSpec;
+}
+
+// A field's label: its access key moves the focus to the field it names.
+ControlSpec field(const char* name, const char* parent, Rect rect, const char* caption,
+                  const char* buddy, const char* accessibleName) {
+  ControlSpec label = control(name, ControlKind::Label, parent, rect, caption);
+  label.buddy = buddy;
+  label.accessibleName = accessibleName;
+  return label;
+}
+
 FormSpec buildLayout() {
   using K = ControlKind;
   FormSpec form;
@@ -35,21 +51,25 @@ FormSpec buildLayout() {
   form.centered = false;
 
   form.controls.push_back(control("Picture1", K::Panel, "", {0, 0, 213, 45}));
-  form.controls.push_back(control("Label1", K::Label, "Picture1", {4, 0, 201, 17}, "Profile Name"));
   form.controls.push_back(
-      control("Text1", K::TextBox, "Picture1", {4, 16, 201, 21}, "Evil Corporation"));
+      field("Label1", "Picture1", {4, 0, 201, 17}, "&Profile Name", "Text1", "Profile Name"));
+  form.controls.push_back(
+      named(control("Text1", K::TextBox, "Picture1", {4, 16, 201, 21}, "Evil Corporation"),
+            "Profile Name"));
   form.controls.push_back(control("Picture2", K::Panel, "", {0, 48, 213, 45}));
-  form.controls.push_back(
-      control("Label2", K::Label, "Picture2", {4, 0, 201, 17}, "Start of IP Range"));
-  form.controls.push_back(control("Text2", K::TextBox, "Picture2", {4, 16, 201, 21}, "0.0.0.0"));
+  form.controls.push_back(field("Label2", "Picture2", {4, 0, 201, 17}, "&Start of IP Range",
+                                "Text2", "Start of IP Range"));
+  form.controls.push_back(named(
+      control("Text2", K::TextBox, "Picture2", {4, 16, 201, 21}, "0.0.0.0"), "Start of IP Range"));
   form.controls.push_back(control("Picture3", K::Panel, "", {0, 96, 213, 45}));
   form.controls.push_back(
-      control("Label3", K::Label, "Picture3", {4, 0, 201, 17}, "End of IP Range"));
+      field("Label3", "Picture3", {4, 0, 201, 17}, "&End of IP Range", "Text3", "End of IP Range"));
   form.controls.push_back(
-      control("Text3", K::TextBox, "Picture3", {4, 16, 201, 21}, "255.255.255.255"));
+      named(control("Text3", K::TextBox, "Picture3", {4, 16, 201, 21}, "255.255.255.255"),
+            "End of IP Range"));
   form.controls.push_back(control("Picture4", K::Panel, "", {0, 144, 213, 29}));
   form.controls.push_back(
-      control("Command1", K::Button, "Picture4", {0, 0, 209, 25}, "Add This Range"));
+      control("Command1", K::Button, "Picture4", {0, 0, 209, 25}, "&Add This Range"));
 
   form.tabOrder = {"Text1", "Text2", "Text3", "Command1"};
   return form;
@@ -92,8 +112,20 @@ void Form1::show() {
 void Form1::Command1_Click() {
   // A click that arrives after the dialog has closed adds nothing.
   if (unloading_) return;
-  addRange_(rangeEntryText(view_->textBox("Text1").text(), view_->textBox("Text2").text(),
-                           view_->textBox("Text3").text()));
+  const std::string entry =
+      rangeEntryText(view_->textBox("Text1").text(), view_->textBox("Text2").text(),
+                     view_->textBox("Text3").text());
+  std::string problem = newEntryProblem(entry);
+  if (problem.empty()) {
+    const AddResult result = addRange_(entry);
+    if (result != AddResult::Stored) {
+      problem = "Did not add '" + shortQuote(entry) + "': " + whyNotAdded(result) + ".";
+    }
+  }
+  if (!problem.empty()) {
+    ui_.messageBox(problem, kRangeEditorCaption, MessageIcon::Exclamation);
+    return;
+  }
   // Closing runs Form_QueryUnload, so both ways out end the same way.
   view_->window().close();
 }

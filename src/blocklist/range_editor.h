@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "blocklist/ban_table.h"
 #include "platform/form_layout.h"
 #include "platform/ui.h"
 
@@ -32,7 +33,7 @@ std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
 // keeps it until that handler has returned (see frmMain::Command1_Click).
 class Form1 {
  public:
-  using AddRange = std::function<void(const std::string& entryText)>;
+  using AddRange = std::function<AddResult(const std::string& entryText)>;
 
   // Builds the dialog hidden. addRange receives the entry text (the main
   // window's ADDBANRANGE); unloaded is told when the dialog has closed.
@@ -46,8 +47,9 @@ class Form1 {
   // whatever has been typed.
   void show();
 
-  // "Add This Range": passes the entry text on, then closes the dialog
-  // whether or not an entry was stored.
+  // "Add This Range": an entry text that is not a valid new entry, or that
+  // addRange did not store, is explained in a message box and the dialog stays
+  // open with what was typed; a stored entry closes the dialog.
   void Command1_Click();
   // The window is being closed: it unloads itself.
   void Form_QueryUnload();

@@ -72,6 +72,9 @@ class PictureBox : public Control {
  public:
   virtual void setImage(ImageId image) = 0;
   virtual ImageId image() const = 0;
+  // What the picture means, for its tooltip and for a screen reader.
+  virtual void setDescription(const std::string& text) = 0;
+  virtual std::string description() const = 0;
 };
 
 // What a list box shows: a view over rows that live elsewhere.
@@ -99,6 +102,7 @@ class ListBox : public Control {
   virtual int selectedIndex() const = 0;  // -1 when nothing is selected
   virtual void setSelectedIndex(int row) = 0;
   std::function<void(const DropData&)> onDrop;  // files dropped onto the list
+  Handler onDeleteKey;                          // Delete pressed while the list has the focus
 };
 
 class Timer {

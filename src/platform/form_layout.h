@@ -40,6 +40,10 @@ struct ControlSpec {
   int smallChange = 1;    // slider
   int largeChange = 1;    // slider
   int tickFrequency = 0;  // slider
+  // What a screen reader says for a control without a caption of its own.
+  std::string accessibleName;
+  // A label: the input it names; its access key moves the focus there.
+  std::string buddy;
   std::string font;       // empty: the system's default font
   double fontPoints = 0;  // with font
 };

@@ -79,42 +79,63 @@ TEST_F(EditorTest, AddThisRangeStoresTheEntryAndDestroysTheDialog) {
   EXPECT_EQ(fake.ui.formsDestroyed, 1);
 }
 
-TEST_F(EditorTest, AddThisRangeBuildsTheTextFromTheBoxes) {
+TEST_F(EditorTest, AddThisRangeStoresOnlyValidNewEntriesAndExplainsTheRest) {
   struct Case {
     const char* name;
     const char* start;
     const char* end;
-    BanEntry stored;  // empty ListDat: nothing stored
+    BanEntry stored;      // empty text: nothing stored, the dialog stays open
+    const char* problem;  // in the message when nothing is stored
   } cases[] = {
       {"Evil Corporation",
        "10.0.0.1",
        "",
-       {"Evil Corporation:10.0.0.1", "Evil Corporation", 167772161, 167772161}},
-      {"", "1.2.3.4", "1.2.3.9", {":1.2.3.4-1.2.3.9", "", 16909060, 16909065}},
-      {"Blank end", "1.2.3.4", " ", {}},  // blanks are not empty: a range with no end
-      {"Bad", "not an address", "", {}},
+       {"Evil Corporation:10.0.0.1", "Evil Corporation", 167772161, 167772161},
+       ""},
+      {"", "1.2.3.4", "1.2.3.9", {":1.2.3.4-1.2.3.9", "", 16909060, 16909065}, ""},
+      {"Blank end", "1.2.3.4", " ", {}, "not an IPv4 address"},
+      {"Bad", "not an address", "", {}, "'not an address' is not an IPv4 address"},
+      {"Octet", "300.0.0.1", "127.0.0.9", {}, "'300.0.0.1' is not an IPv4 address"},
+      {"Five parts", "127.0.0.1.5", "", {}, "'127.0.0.1.5' is not an IPv4 address"},
+      {"Exponent", "1e2.0.0.1", "", {}, "'1e2.0.0.1' is not an IPv4 address"},
+      {"Prefix", "127.0.7.0/24", "", {}, "'127.0.7.0/24' is not an IPv4 address"},
+      {"Reversed", "127.0.0.9", "127.0.0.1", {}, "127.0.0.9 - 127.0.0.1 starts above its end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     table.clear();
+    fake.ui.messages.clear();
     form.Command1_Click();
     dialog()->textBox("Text1").setText(c.name);
     dialog()->textBox("Text2").setText(c.start);
     dialog()->textBox("Text3").setText(c.end);
     dialog()->buttons.at("Command1")->click();
     EXPECT_EQ(table.slot(0), c.stored);
-    EXPECT_FALSE(dialog()->window().isVisible());  // closes whatever happened
-    EXPECT_TRUE(fake.ui.messages.empty());
+    const bool stored = !c.stored.ListDat.empty();
+    EXPECT_EQ(dialog()->window().isVisible(), !stored);
+    if (stored) {
+      EXPECT_TRUE(fake.ui.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(fake.ui.messages.size(), 1u);
+    EXPECT_NE(fake.ui.messages[0].text.find(c.problem), std::string::npos)
+        << fake.ui.messages[0].text;
+    // What was typed stays for the user to correct.
+    EXPECT_EQ(dialog()->textBox("Text2").text(), c.start);
+    dialog()->window().close();
   }
 }
 
-TEST_F(EditorTest, TheSameRangeTwiceIsStoredOnce) {
-  for (int i = 0; i < 2; ++i) {
-    form.Command1_Click();
-    dialog()->buttons.at("Command1")->click();
-  }
+TEST_F(EditorTest, TheSameRangeTwiceIsStoredOnceAndTheSecondTimeSaysWhy) {
+  form.Command1_Click();
+  dialog()->buttons.at("Command1")->click();
+  form.Command1_Click();
+  dialog()->buttons.at("Command1")->click();
   EXPECT_EQ(table.count(), 1);
   EXPECT_EQ(fake.ui.formsCreated, 3);  // a fresh dialog the second time
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_NE(fake.ui.messages[0].text.find("already in the list"), std::string::npos);
+  EXPECT_TRUE(dialog()->window().isVisible());
 }
 
 TEST_F(EditorTest, ClosingForgetsWhatWasTyped) {
@@ -153,6 +174,12 @@ TEST_F(EditorTest, RemoveTakesOutTheSelectedSlotAndShiftsTheRest) {
     add(entries);
     list().setSelectedIndex(c.selected);
     fake.main().buttons.at("Command2")->click();
+    EXPECT_EQ(rows(), c.left);
+    // The Delete key does what the button does.
+    table.clear();
+    add(entries);
+    list().setSelectedIndex(c.selected);
+    list().onDeleteKey();
     EXPECT_EQ(rows(), c.left);
     EXPECT_EQ(list().selectedIndex(), -1);
     EXPECT_EQ(table.count(), static_cast<int>(c.left.size()));

@@ -107,8 +107,11 @@ class FakePictureBox : public PictureBox {
   bool isVisible() const override { return visible; }
   void setImage(ImageId i) override { image_ = i; }
   ImageId image() const override { return image_; }
+  void setDescription(const std::string& text) override { description_ = text; }
+  std::string description() const override { return description_; }
   bool visible = true;
   ImageId image_ = ImageId::None;
+  std::string description_;
 };
 
 class FakeListBox : public ListBox {

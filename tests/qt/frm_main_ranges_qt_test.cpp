@@ -6,11 +6,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -120,7 +123,7 @@ TEST_F(FrmMainRangesOnQt, ABlockFileDroppedOnTheListAddsItsEntriesAsRows) {
 TEST_F(FrmMainRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow) {
   auto* add = qobject_cast<QPushButton*>(view().widget("Command1"));
   ASSERT_NE(add, nullptr);
-  EXPECT_EQ(add->text(), "Add New Range/Address");
+  EXPECT_EQ(add->text(), "&Add New Range/Address");
   QTest::mouseClick(add, Qt::LeftButton);
   QCoreApplication::processEvents();
 
@@ -139,7 +142,7 @@ TEST_F(FrmMainRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow) {
   EXPECT_EQ(name->text(), "Evil Corporation");
   EXPECT_EQ(start->text(), "0.0.0.0");
   EXPECT_EQ(end->text(), "255.255.255.255");
-  EXPECT_EQ(confirm->text(), "Add This Range");
+  EXPECT_EQ(confirm->text(), "&Add This Range");
   EXPECT_FALSE(confirm->isDefault());
   EXPECT_FALSE(confirm->autoDefault());
 
@@ -175,6 +178,38 @@ TEST_F(FrmMainRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow) {
   HostWindow* fresh = shownForm1();
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->findChild<QLineEdit*>("Text1")->text(), "Evil Corporation");
+}
+
+TEST_F(FrmMainRangesOnQt, DeleteRemovesTheSelectedRowLikeTheRemoveButton) {
+  for (const char* entry : {"A:127.0.0.1", "B:127.0.0.2", "C:127.0.0.3"}) {
+    ASSERT_EQ(form_->ADDBANRANGE(entry), AddResult::Stored);
+  }
+  view().listBox("List1").setSelectedIndex(1);
+  list()->setFocus();
+  QTest::keyClick(list(), Qt::Key_Delete);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"A:127.0.0.1", "C:127.0.0.3"}));
+  // With nothing selected Delete does nothing.
+  QTest::keyClick(list(), Qt::Key_Delete);
+  EXPECT_EQ(table_.count(), 2);
+}
+
+TEST_F(FrmMainRangesOnQt, ControlsWithoutACaptionHaveAnAccessibleName) {
+  EXPECT_EQ(list()->accessibleName(), "IP Ranges");
+  EXPECT_EQ(view().host()->findChild<QSlider*>("Slider1")->accessibleName(), "Aggression");
+  EXPECT_EQ(view().host()->findChild<QPlainTextEdit*>("Text2")->accessibleName(), "Status");
+  EXPECT_FALSE(view().host()->findChild<QLabel*>("Picture9")->accessibleName().isEmpty());
+
+  QTest::mouseClick(qobject_cast<QPushButton*>(view().widget("Command1")), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  HostWindow* dialog = shownForm1();
+  ASSERT_NE(dialog, nullptr);
+  for (const auto& [label, box, name] : {std::tuple{"Label1", "Text1", "Profile Name"},
+                                         std::tuple{"Label2", "Text2", "Start of IP Range"},
+                                         std::tuple{"Label3", "Text3", "End of IP Range"}}) {
+    auto* field = dialog->findChild<QLineEdit*>(box);
+    EXPECT_EQ(field->accessibleName(), name);
+    EXPECT_EQ(dialog->findChild<QLabel*>(label)->buddy(), field) << label;
+  }
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndRaiseOnClick) {
   EXPECT_EQ(menuText(bar, 2), "&Support");
   HMENU view_ = GetSubMenu(bar, 1);
   EXPECT_EQ(menuText(view_, 0), "&Status && Settings");
-  EXPECT_EQ(menuText(view_, 1), "IP Ranges");
+  EXPECT_EQ(menuText(view_, 1), "&IP Ranges");
   HMENU support = GetSubMenu(bar, 2);
   ASSERT_EQ(GetMenuItemCount(support), 4);
   EXPECT_TRUE(GetMenuState(support, 2, MF_BYPOSITION) & MF_SEPARATOR);

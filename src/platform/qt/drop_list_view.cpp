@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -39,6 +40,16 @@ void DropListView::dropEvent(QDropEvent* event) {
   QTimer::singleShot(0, this, [this, data = std::move(data)] {
     if (auto handler = dropped) handler(data);
   });
+}
+
+void DropListView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    // A copy: the handler may refresh the list, and with it this view's model.
+    if (auto handler = deletePressed) handler();
+    return;
+  }
+  QListView::keyPressEvent(event);
 }
 
 }  // namespace hedgerow

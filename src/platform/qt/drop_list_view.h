@@ -18,6 +18,8 @@ class DropListView : public QListView {
   // Runs after the drop event has been answered, from the event loop, so
   // that a message box shown by the handler does not hold up the drag source.
   std::function<void(const DropData&)> dropped;
+  // The Delete key, pressed while the view has the focus.
+  std::function<void()> deletePressed;
 
   // The local paths among a drop's URLs, in their order.
   static DropData dropDataFrom(const QMimeData* mime);
@@ -26,6 +28,7 @@ class DropListView : public QListView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace hedgerow

@@ -180,17 +180,28 @@ void QtPictureBox::setImage(ImageId image) {
   if (label_) label_->setPixmap(pixmapFor(image));
 }
 
+void QtPictureBox::setDescription(const std::string& text) {
+  description_ = text;
+  if (!label_) return;
+  label_->setToolTip(toQString(text));
+  label_->setAccessibleName(toQString(text));
+}
+
 QtListBox::QtListBox(DropListView* view)
     : QtControlBase(view), view_(view), model_(new RowSourceModel(view)) {
   view_->setModel(model_);
   view_->dropped = [this](const DropData& data) {
     if (auto handler = onDrop) handler(data);
   };
+  view_->deletePressed = [this] {
+    if (auto handler = onDeleteKey) handler();
+  };
 }
 
 QtListBox::~QtListBox() {
   // The view outlives its wrapper until the event loop deletes it.
   view_->dropped = nullptr;
+  view_->deletePressed = nullptr;
   model_->setSource(nullptr);
 }
 

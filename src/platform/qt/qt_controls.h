@@ -144,10 +144,13 @@ class QtPictureBox : public PictureBox, public QtControlBase {
   bool isVisible() const override;
   void setImage(ImageId image) override;
   ImageId image() const override { return image_; }
+  void setDescription(const std::string& text) override;
+  std::string description() const override { return description_; }
 
  private:
   QLabel* label_;
   ImageId image_;
+  std::string description_;
 };
 
 class QtListBox : public ListBox, public QtControlBase {

@@ -168,6 +168,13 @@ void QtWindow::close() {
 QtFormView::QtFormView(const FormSpec& layoutSpec)
     : host_(new HostWindow(layoutSpec)), window_(std::make_unique<QtWindow>(host_)) {
   for (const ControlSpec& control : layoutSpec.controls) createControl(control);
+  for (const ControlSpec& control : layoutSpec.controls) {
+    if (control.buddy.empty()) continue;
+    auto* label = qobject_cast<QLabel*>(widget(control.name));
+    QWidget* named = widget(control.buddy);
+    if (!label || !named) missingControl(control.buddy, "buddy");
+    label->setBuddy(named);
+  }
   createMenus(layoutSpec);
   QWidget* previous = nullptr;
   for (const std::string& name : layoutSpec.tabOrder) {
@@ -288,6 +295,9 @@ void QtFormView::createControl(const ControlSpec& layoutSpec) {
     created->setGeometry(layoutSpec.rect.left, layoutSpec.rect.top, layoutSpec.rect.width,
                          layoutSpec.rect.height);
     applyFont(created, layoutSpec);
+    if (!layoutSpec.accessibleName.empty()) {
+      created->setAccessibleName(toQString(layoutSpec.accessibleName));
+    }
     widgets_.emplace(layoutSpec.name, created);
   }
   controls_.emplace(layoutSpec.name, std::move(control));

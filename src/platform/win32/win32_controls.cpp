@@ -193,6 +193,11 @@ void Win32PictureBox::setImage(ImageId image) {
   InvalidateRect(window_, nullptr, TRUE);
 }
 
+void Win32PictureBox::setDescription(const std::string& text) {
+  description_ = text;
+  if (window_) SetWindowTextA(window_, text.c_str());
+}
+
 Win32ListBox::Win32ListBox(HWND window) : window_(window) {
   SetWindowSubclass(window_, subclassProc, kDropSubclassId, reinterpret_cast<DWORD_PTR>(this));
   DragAcceptFiles(window_, TRUE);
@@ -273,6 +278,11 @@ LRESULT CALLBACK Win32ListBox::subclassProc(HWND window, UINT message, WPARAM wP
                                             UINT_PTR, DWORD_PTR self) {
   if (message == WM_DROPFILES) {
     reinterpret_cast<Win32ListBox*>(self)->dropped(reinterpret_cast<HDROP>(wParam));
+    return 0;
+  }
+  if (message == WM_KEYDOWN && wParam == VK_DELETE) {
+    // A copy: the handler may refresh the list.
+    if (auto handler = reinterpret_cast<Win32ListBox*>(self)->onDeleteKey) handler();
     return 0;
   }
   return DefSubclassProc(window, message, wParam, lParam);

@@ -115,10 +115,14 @@ class Win32PictureBox : public PictureBox, public Win32Control {
   bool isVisible() const override;
   void setImage(ImageId image) override;
   ImageId image() const override { return image_; }
+  // Kept as the static control's window text, which screen readers announce.
+  void setDescription(const std::string& text) override;
+  std::string description() const override { return description_; }
 
  private:
   HWND window_;
   ImageId image_ = ImageId::None;
+  std::string description_;
 };
 
 // An owner-drawn list box without data of its own (LBS_NODATA): it holds only

@@ -305,7 +305,8 @@ void Win32FormView::createControl(const ControlSpec& layoutSpec, int commandId) 
       windowClass = "STATIC";
       style |= SS_BITMAP | SS_CENTERIMAGE;
       exStyle |= WS_EX_STATICEDGE;
-      text.clear();
+      // Never shown beside a bitmap; screen readers announce it.
+      text = layoutSpec.accessibleName;
       break;
     case ControlKind::ImageHolder:
       controls_.emplace(layoutSpec.name, std::make_unique<Win32PictureBox>(
