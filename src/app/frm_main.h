@@ -14,7 +14,7 @@
 #include "guard/guard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "tray/shell_icon.h"
+#include "tray/window_tray.h"
 
 namespace hedgerow {
 
@@ -55,7 +55,6 @@ class frmMain {
   void mnuView_status_Click();
   void mnuView_Blocks_Click();
   void mnuFile_Save_Click();
-  void ShellIcon1_DblClick(int button);
   // The Support menu: each opens one of the maker's pages.
   void mnuSupport_kestrelsite1_Click();
   void mnuSupp_kestrelsite2_Click();
@@ -78,7 +77,7 @@ class frmMain {
 
   FormView& view() { return *view_; }
   Timer& tmr1() { return *tmr1_; }
-  ShellIcon& ShellIcon1() { return *ShellIcon1_; }
+  WindowTray& tray() { return *tray_; }
   BlockTable& table() { return table_; }
 
  private:
@@ -92,8 +91,6 @@ class frmMain {
   void registerUrlScheme();
   void handleBlockLink(const std::string& link);
   void wireHandlers();
-  // Where minimising may hide the window: only with an icon to come back by.
-  bool canHideToTray() const;
   // The range dialog has closed; it is destroyed once its handler has returned.
   void form1Unloaded();
   void releaseClosedForm1();
@@ -103,7 +100,7 @@ class frmMain {
   BanTableRows rows_;
   std::unique_ptr<FormView> view_;
   std::unique_ptr<Timer> tmr1_;
-  std::unique_ptr<ShellIcon> ShellIcon1_;
+  std::unique_ptr<WindowTray> tray_;
   std::unique_ptr<StatusPane> status_;
   std::unique_ptr<Guard> guard_;
   std::string pendingBlockLink_;

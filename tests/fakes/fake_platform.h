@@ -5,6 +5,7 @@
 #include "fakes/fake_ip_helper.h"
 #include "fakes/fake_process.h"
 #include "fakes/fake_shell.h"
+#include "fakes/fake_tray_icon.h"
 #include "fakes/fake_ui.h"
 #include "platform/platform.h"
 
@@ -15,13 +16,11 @@ struct FakePlatform {
   FakeProcess process;
   FakeFiles files;
   FakeIpHelper ipHelper;
-  FakeNotifyIcon notifyIcon;
+  FakeTrayIcon trayIcon;
   FakeShell shell;
   FakeUrlScheme urlScheme;
 
-  Platform platform() {
-    return Platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
-  }
+  Platform platform() { return Platform{ui, process, files, ipHelper, trayIcon, shell, urlScheme}; }
   // The main window's fake widgets (the first "frmMain" form).
   FakeFormView& main() { return *ui.form("frmMain"); }
 };

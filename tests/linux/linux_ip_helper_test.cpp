@@ -201,8 +201,8 @@ class RealTableGuardTest : public ::testing::Test {
 
   fakes::FakePlatform fake;
   LinuxIpHelper ip;
-  Platform platform{fake.ui,         fake.process, fake.files,    ip,
-                    fake.notifyIcon, fake.shell,   fake.urlScheme};
+  Platform platform{fake.ui,       fake.process, fake.files,    ip,
+                    fake.trayIcon, fake.shell,   fake.urlScheme};
   BlockTable table;
   std::optional<frmMain> form;
 };
