@@ -93,7 +93,9 @@ TEST(QtTrayIcon, WindowMenuWithoutAHostOffersNothing) {
   QtTrayIcon tray;
   tray.showWindowMenu();
   for (QAction* action : tray.windowMenu().actions()) {
-    if (!action->isSeparator()) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    if (!action->isSeparator()) {
+      EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
   }
   tray.windowMenu().hide();
 }
