@@ -77,7 +77,6 @@ class frmMain {
 
   FormView& view() { return *view_; }
   Timer& tmr1() { return *tmr1_; }
-  WindowTray& tray() { return *tray_; }
   BlockTable& table() { return table_; }
 
  private:
