@@ -22,8 +22,9 @@ class TrayIcon {
   // be seen or clicked. Has no side effect.
   virtual bool available() const = 0;
   // Adds the icon, or updates the one already added in place: never two.
-  // The system may show only the start of a long tip. Failures are not
-  // reported: a missing icon costs the user nothing but the icon.
+  // The system may show only the start of a long tip. An icon the system
+  // refuses is not reported: nothing in the program could act on it, and a
+  // later show adds it again where the system allows.
   virtual void show(ImageId image, const std::string& tip) = 0;
   // Removes the icon; does nothing when it is not shown.
   virtual void hide() = 0;
