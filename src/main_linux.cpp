@@ -23,7 +23,7 @@
 #include "platform/linux/xdg_url_scheme.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_images.h"
-#include "platform/qt/qt_notify_icon.h"
+#include "platform/qt/qt_tray_icon.h"
 #include "platform/qt/qt_ui.h"
 
 namespace {
@@ -125,13 +125,13 @@ int main(int argc, char** argv) {
   QtUi ui;
   PosixFiles files;
   SockDiagConnectionTable connectionTable;
-  QtNotifyIcon notifyIcon;
+  QtTrayIcon trayIcon;
   XdgShell shell;
   XdgUrlScheme urlScheme;
-  const Platform platform{ui, process, files, connectionTable, notifyIcon, shell, urlScheme};
+  const Platform platform{ui, process, files, connectionTable, trayIcon, shell, urlScheme};
 
   frmMain form(platform, BanTable);
-  notifyIcon.setHostWindow(static_cast<QtFormView&>(form.view()).host());
+  trayIcon.setHostWindow(static_cast<QtFormView&>(form.view()).host());
   form.Form_Load();
 
   // From here on the table is complete, so ending through the window's own

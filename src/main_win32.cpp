@@ -8,10 +8,10 @@
 #include "platform/win32/win32_connection_table.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_form_view.h"
-#include "platform/win32/win32_notify_icon.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_tray_icon.h"
 #include "platform/win32/win32_ui.h"
 
 namespace {
@@ -64,12 +64,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32Registry registry;
   Win32Shell shell;
   Win32Ui ui;
-  Win32NotifyIcon notifyIcon;
+  Win32TrayIcon trayIcon;
   RegistryUrlScheme urlScheme(registry, ui);
-  const Platform platform{ui, process, files, connectionTable, notifyIcon, shell, urlScheme};
+  const Platform platform{ui, process, files, connectionTable, trayIcon, shell, urlScheme};
 
   frmMain form(platform, BanTable);
-  notifyIcon.setHostWindow(static_cast<Win32FormView&>(form.view()).hwnd());
+  trayIcon.setHostWindow(static_cast<Win32FormView&>(form.view()).hwnd());
   form.Form_Load();
 
   // Every way of ending goes through the form, which ends the process itself.

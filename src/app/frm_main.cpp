@@ -10,7 +10,6 @@ frmMain::frmMain(const Platform& platform, BlockTable& table)
       rows_(table),
       view_(platform.ui.createForm(mainWindowLayout())),
       tmr1_(platform.ui.createTimer()),
-      ShellIcon1_(std::make_unique<ShellIcon>(platform.ui, platform.notifyIcon)),
       status_(std::make_unique<StatusPane>(view_->textBox("Text2"))),
       guard_(std::make_unique<Guard>(platform.connectionTable, table,
                                      static_cast<GuardListener&>(*this),
@@ -20,8 +19,7 @@ frmMain::frmMain(const Platform& platform, BlockTable& table)
   view_->listBox("List1").setRowSource(&rows_);
   wireHandlers();
   // The icon is in the notification area from the moment the window exists.
-  ShellIcon1_->setIcon(ImageId::Icon);
-  ShellIcon1_->setVisible(true);
+  tray_ = std::make_unique<WindowTray>(platform.trayIcon, view_->window(), platform.ui);
 }
 
 frmMain::~frmMain() = default;
@@ -44,7 +42,6 @@ void frmMain::wireHandlers() {
   v.listBox("List1").onDrop = [this](const DropData& data) { List1_OLEDragDrop(data); };
   v.listBox("List1").onDeleteKey = [this] { Command2_Click(); };
   tmr1_->onTimer = [this] { tmr1_Timer(); };
-  ShellIcon1_->DblClick = [this](int button) { ShellIcon1_DblClick(button); };
 }
 
 void frmMain::Form_Load() {
@@ -76,16 +73,11 @@ void frmMain::Form_Load() {
     view_->window().show();
   }
   if (!pendingBlockLink_.empty()) handleBlockLink(pendingBlockLink_);
-  ShellIcon1_->setToolTipText(kTrayTip);
-}
-
-bool frmMain::canHideToTray() const {
-  return platform_.notifyIcon.available() && ShellIcon1_->InTray();
+  tray_->setTip(kTrayTip);
 }
 
 void frmMain::Form_Resize() {
-  Window& window = view_->window();
-  if (window.windowState() == WindowState::Minimized && canHideToTray()) window.hide();
+  tray_->onWindowResized();
 }
 
 void frmMain::Form_Unload() {
@@ -116,14 +108,6 @@ void frmMain::mnuView_status_Click() {
 void frmMain::mnuView_Blocks_Click() {
   view_->panel("Picture3").setVisible(true);
   view_->panel("Picture4").setVisible(false);
-}
-
-void frmMain::ShellIcon1_DblClick(int button) {
-  if (button != 1) return;
-  Window& window = view_->window();
-  window.setWindowState(WindowState::Normal);
-  window.show();
-  platform_.ui.activateWindowByTitle(window.caption());
 }
 
 AddResult frmMain::ADDBANRANGE(const std::string& ORIGINALDATA) {

@@ -15,7 +15,7 @@
 #include "guard/guard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "tray/shell_icon.h"
+#include "tray/window_tray.h"
 
 namespace hedgerow {
 
@@ -56,7 +56,6 @@ class frmMain : private GuardListener {
   void mnuView_status_Click();
   void mnuView_Blocks_Click();
   void mnuFile_Save_Click();
-  void ShellIcon1_DblClick(int button);
   // The Support menu: each opens one of the maker's pages.
   void mnuSupport_kestrelsite1_Click();
   void mnuSupp_kestrelsite2_Click();
@@ -80,7 +79,6 @@ class frmMain : private GuardListener {
 
   FormView& view() { return *view_; }
   Timer& tmr1() { return *tmr1_; }
-  ShellIcon& ShellIcon1() { return *ShellIcon1_; }
   BlockTable& table() { return table_; }
   Guard& guard() { return *guard_; }
 
@@ -95,8 +93,6 @@ class frmMain : private GuardListener {
   void registerUrlScheme();
   void handleBlockLink(const std::string& link);
   void wireHandlers();
-  // Where minimising may hide the window: only with an icon to come back by.
-  bool canHideToTray() const;
   // The range dialog has closed; it is destroyed once its handler has returned.
   void form1Unloaded();
   void releaseClosedForm1();
@@ -110,7 +106,7 @@ class frmMain : private GuardListener {
   BanTableRows rows_;
   std::unique_ptr<FormView> view_;
   std::unique_ptr<Timer> tmr1_;
-  std::unique_ptr<ShellIcon> ShellIcon1_;
+  std::unique_ptr<WindowTray> tray_;
   std::unique_ptr<StatusPane> status_;
   std::unique_ptr<Guard> guard_;
   std::uint64_t blockedCount_ = 0;

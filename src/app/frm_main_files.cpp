@@ -63,7 +63,7 @@ void frmMain::LoadSettings() {
   if (settings.launchMinimised) {
     // Hidden only when the tray icon can bring the window back; otherwise it
     // would be out of reach.
-    if (canHideToTray()) {
+    if (tray_->canHideWindow()) {
       window.hide();
     } else {
       window.setWindowState(WindowState::Minimized);

@@ -24,7 +24,7 @@ void frmMain::handleBlockLink(const std::string& link) {
   (void)SaveSettings();
   view_->window().hide();
   // Ending at once runs no destructor, so the icon goes now.
-  ShellIcon1_->setVisible(false);
+  tray_->removeIcon();
   // The table ends with the process: an entry that did not reach the file
   // was not added.
   const bool added = result == AddResult::Stored && !unsaved;

@@ -3,9 +3,9 @@
 
 #include "platform/connection_table.h"
 #include "platform/files.h"
-#include "platform/notify_icon.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/tray_icon.h"
 #include "platform/ui.h"
 #include "platform/url_scheme.h"
 
@@ -16,7 +16,7 @@ struct Platform {
   Process& process;
   Files& files;
   ConnectionTable& connectionTable;
-  NotifyIcon& notifyIcon;
+  TrayIcon& trayIcon;
   Shell& shell;
   UrlSchemeRegistrar& urlScheme;
 };

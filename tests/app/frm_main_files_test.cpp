@@ -28,8 +28,8 @@ std::string fileOf(const std::vector<std::string>& entries) {
 // One running instance: its own window and table over a shared FakeFiles.
 struct Instance {
   explicit Instance(fakes::FakeFiles& files)
-      : form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.notifyIcon,
-                      fake.shell, fake.urlScheme},
+      : form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon, fake.shell,
+                      fake.urlScheme},
              *table) {}
   void close() { EXPECT_THROW(fake.main().window_.close(), ProcessEnded); }
   std::vector<std::string> rows() { return fake.main().listBoxes.at("List1")->rows(); }
@@ -243,7 +243,7 @@ TEST(FrmMainSettingsTest, AnUnreadableSettingsFileLeavesTheDesignValues) {
 
 TEST(FrmMainSettingsTest, LaunchMinimisedWithoutATrayShowsTheWindowMinimised) {
   FakePlatform fake;
-  fake.notifyIcon.available_ = false;
+  fake.trayIcon.available_ = false;
   fake.files.contents[kSettingsPath] = " 1 \r\n90%\r\n";
   auto table = std::make_unique<BlockTable>();
   frmMain form(fake.platform(), *table);

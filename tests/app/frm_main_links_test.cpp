@@ -28,7 +28,7 @@ TEST_F(FrmMainLinksTest, BlockLinkStartAddsReportsAndEnds) {
   Seen seen;
   fake.ui.onMessageBox = [&](const fakes::RecordedMessage&) {
     seen.windowVisible = fake.main().window().isVisible();
-    seen.iconInTray = form.ShellIcon1().InTray();
+    seen.iconInTray = fake.trayIcon.shown;
   };
   try {
     form.Form_Load();
@@ -46,8 +46,6 @@ TEST_F(FrmMainLinksTest, BlockLinkStartAddsReportsAndEnds) {
             "Changes will only be effective once Hedgerow has been restarted.");
   EXPECT_FALSE(seen.windowVisible);
   EXPECT_FALSE(seen.iconInTray);
-  ASSERT_FALSE(fake.notifyIcon.calls.empty());
-  EXPECT_EQ(fake.notifyIcon.calls.back().message, NIM_DELETE);
   // Both files were written before the message, and the next start loads the entry.
   EXPECT_EQ(fake.files.contents["/opt/hedgerow/Guarding.P2P"].substr(0, 36),
             "Evil Corporation:1.2.3.0-1.2.3.255\r\n");
@@ -125,7 +123,7 @@ TEST_F(FrmMainLinksTest, OtherCommandLinesStartNormally) {
     frmMain form(platform.platform(), localTable);
     EXPECT_NO_THROW(form.Form_Load());
     EXPECT_TRUE(platform.ui.messages.empty());
-    EXPECT_EQ(form.ShellIcon1().ToolTipText(), "Hedgerow v2.0 alpha");
+    EXPECT_EQ(platform.trayIcon.tip, "Hedgerow v2.0 alpha");
     EXPECT_EQ(platform.urlScheme.registrations.size(), 1u);
   }
 }

@@ -28,7 +28,8 @@ TEST_F(FrmMainTest, StartUpWritesTheHeaderAndStartsTheGuard) {
   EXPECT_EQ(fake.process.priorityRaises, 1);
   EXPECT_TRUE(form.tmr1().enabled());
   EXPECT_TRUE(main.window().isVisible());
-  EXPECT_EQ(form.ShellIcon1().ToolTipText(), "Hedgerow v2.0 alpha");
+  EXPECT_TRUE(fake.trayIcon.shown);
+  EXPECT_EQ(fake.trayIcon.tip, "Hedgerow v2.0 alpha");
   EXPECT_EQ(main.label("Label6(0)").caption(), "0");
   EXPECT_EQ(main.label("Label6(1)").caption(), "0");
 }
@@ -54,7 +55,7 @@ TEST_F(FrmMainTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
   for (bool trayAvailable : {true, false}) {
     SCOPED_TRACE(trayAvailable);
     FakePlatform platform;
-    platform.notifyIcon.available_ = trayAvailable;
+    platform.trayIcon.available_ = trayAvailable;
     BlockTable localTable;
     frmMain form(platform.platform(), localTable);
     form.Form_Load();
@@ -65,15 +66,13 @@ TEST_F(FrmMainTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
   }
 }
 
-TEST_F(FrmMainTest, LeftDoubleClickOnTheTrayRestoresTheWindow) {
+TEST_F(FrmMainTest, DoubleClickOnTheTrayRestoresTheWindow) {
   frmMain form(fake.platform(), table);
   form.Form_Load();
   auto& window = fake.main().window_;
   window.minimize();
   ASSERT_FALSE(window.isVisible());
-  form.ShellIcon1_DblClick(2);
-  EXPECT_FALSE(window.isVisible());
-  form.ShellIcon1_DblClick(1);
+  fake.trayIcon.activate(TrayActivation::DoubleClick);
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.windowState(), WindowState::Normal);
   ASSERT_EQ(fake.ui.activated.size(), 1u);

@@ -5,6 +5,7 @@
 #include "fakes/fake_files.h"
 #include "fakes/fake_process.h"
 #include "fakes/fake_shell.h"
+#include "fakes/fake_tray_icon.h"
 #include "fakes/fake_ui.h"
 #include "platform/platform.h"
 
@@ -15,12 +16,12 @@ struct FakePlatform {
   FakeProcess process;
   FakeFiles files;
   FakeConnectionTable connectionTable;
-  FakeNotifyIcon notifyIcon;
+  FakeTrayIcon trayIcon;
   FakeShell shell;
   FakeUrlScheme urlScheme;
 
   Platform platform() {
-    return Platform{ui, process, files, connectionTable, notifyIcon, shell, urlScheme};
+    return Platform{ui, process, files, connectionTable, trayIcon, shell, urlScheme};
   }
   // The main window's fake widgets (the first "frmMain" form).
   FakeFormView& main() { return *ui.form("frmMain"); }

@@ -1,11 +1,10 @@
-// The shell, the notification area and URL scheme registration in memory.
+// The shell and URL scheme registration in memory.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/notify_icon.h"
 #include "platform/shell.h"
 #include "platform/url_scheme.h"
 
@@ -28,30 +27,6 @@ class FakeShell : public Shell {
   std::vector<Call> executed;
   std::vector<std::string> openWith;
   std::intptr_t answer = 42;
-};
-
-class FakeNotifyIcon : public NotifyIcon {
- public:
-  bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconData& data) override {
-    calls.push_back({message, data});
-    return true;
-  }
-  bool available() const override { return available_; }
-  Point GetCursorPos() override { return cursor; }
-  void showSystemMenu(Point at) override { systemMenus.push_back(at); }
-  // The shell reports a mouse message over the icon.
-  void send(std::uint32_t mouseMessage) {
-    if (onCallbackMessage) onCallbackMessage(mouseMessage);
-  }
-
-  struct Call {
-    std::uint32_t message;
-    NotifyIconData data;
-  };
-  std::vector<Call> calls;
-  std::vector<Point> systemMenus;
-  Point cursor{100, 200};
-  bool available_ = true;
 };
 
 class FakeUrlScheme : public UrlSchemeRegistrar {

@@ -262,7 +262,7 @@ class RealFilesStartTest : public PosixFilesTest {
     fakes::FakePlatform fake;
     fake.process.directory = dir;
     auto table = std::make_unique<BlockTable>();
-    frmMain form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.notifyIcon,
+    frmMain form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon,
                           fake.shell, fake.urlScheme},
                  *table);
     try {

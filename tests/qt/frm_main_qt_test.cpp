@@ -16,7 +16,7 @@
 #include "app/main_window_layout.h"
 #include "fakes/fake_platform.h"
 #include "platform/qt/qt_form_view.h"
-#include "platform/qt/qt_notify_icon.h"
+#include "platform/qt/qt_tray_icon.h"
 #include "platform/qt/qt_ui.h"
 
 namespace hedgerow {
@@ -110,7 +110,7 @@ class FrmMainOnQt : public ::testing::Test {
  protected:
   explicit FrmMainOnQt(bool fakeTray = false) : fakeTray_(fakeTray) {}
   void SetUp() override {
-    NotifyIcon& tray = fakeTray_ ? static_cast<NotifyIcon&>(fakes_.notifyIcon) : qtTray_;
+    TrayIcon& tray = fakeTray_ ? static_cast<TrayIcon&>(fakes_.trayIcon) : qtTray_;
     platform_ = std::make_unique<Platform>(Platform{ui_, fakes_.process, fakes_.files,
                                                     fakes_.connectionTable, tray, fakes_.shell,
                                                     fakes_.urlScheme});
@@ -121,7 +121,7 @@ class FrmMainOnQt : public ::testing::Test {
 
   bool fakeTray_;
   QtUi ui_;
-  QtNotifyIcon qtTray_;
+  QtTrayIcon qtTray_;
   fakes::FakePlatform fakes_;
   std::unique_ptr<Platform> platform_;
   BlockTable table_;
@@ -170,30 +170,27 @@ class FrmMainOnQtWithTray : public FrmMainOnQt {
   FrmMainOnQtWithTray() : FrmMainOnQt(true) {}
 };
 
-TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndALeftDoubleClickRestoresAndActivates) {
+TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndADoubleClickRestoresAndActivates) {
   HostWindow* host = view().host();
   view().window().setWindowState(WindowState::Minimized);
   EXPECT_FALSE(host->isVisible());
 
-  form_->ShellIcon1_DblClick(2);
+  fakes_.trayIcon.activate(TrayActivation::Click);
   EXPECT_FALSE(host->isVisible());
-  form_->ShellIcon1_DblClick(1);
+  fakes_.trayIcon.activate(TrayActivation::DoubleClick);
   EXPECT_TRUE(host->isVisible());
   EXPECT_FALSE(host->isMinimized());
   EXPECT_TRUE(QTest::qWaitForWindowActive(host, 2000));
 }
 
-TEST_F(FrmMainOnQtWithTray, ARealDoubleClickOnTheIconRestoresThroughTheTrayControl) {
+TEST_F(FrmMainOnQt, QtsDoubleClickOnTheRealIconBringsTheMinimisedWindowBack) {
   HostWindow* host = view().host();
   view().window().setWindowState(WindowState::Minimized);
-  ASSERT_FALSE(host->isVisible());
-  // What Qt reports for a double click, turned into mouse messages by the
-  // binding, then decoded by the tray control.
-  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {
-    for (std::uint32_t message : QtNotifyIcon::mouseMessagesFor(reason)) {
-      fakes_.notifyIcon.send(message);
-    }
-  }
+  ASSERT_TRUE(host->isMinimized());
+  // What Qt reports for a double click on the icon.
+  emit qtTray_.trayIcon().activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(host->isMinimized());
+  emit qtTray_.trayIcon().activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(host->isVisible());
   EXPECT_FALSE(host->isMinimized());
 }

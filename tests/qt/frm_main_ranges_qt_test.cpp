@@ -44,7 +44,7 @@ class FrmMainRangesOnQt : public ::testing::Test {
     };
     platform_ =
         std::make_unique<Platform>(Platform{ui_, fakes_.process, files_, fakes_.connectionTable,
-                                            fakes_.notifyIcon, fakes_.shell, fakes_.urlScheme});
+                                            fakes_.trayIcon, fakes_.shell, fakes_.urlScheme});
     form_ = std::make_unique<frmMain>(*platform_, table_);
     form_->Form_Load();
     ASSERT_TRUE(messages_.empty()) << messages_.front();

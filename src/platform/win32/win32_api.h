@@ -1,6 +1,6 @@
 // The Windows headers the binding uses, in the order they need. Several of
 // their macros share names with the portable constants (SW_SHOWNORMAL,
-// REG_SZ, NIM_ADD ...); those macros are removed here so that the portable
+// REG_SZ ...); those macros are removed here so that the portable
 // headers read the same whichever is included first. Binding code uses the
 // portable constants, whose values are the system's.
 #pragma once
@@ -20,9 +20,3 @@
 #undef REG_SZ
 #undef REG_BINARY
 #undef KEY_WRITE
-#undef NIM_ADD
-#undef NIM_MODIFY
-#undef NIM_DELETE
-#undef NIF_MESSAGE
-#undef NIF_ICON
-#undef NIF_TIP
