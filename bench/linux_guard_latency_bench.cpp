@@ -146,8 +146,8 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   }
   fakes::FakePlatform fake;
   TimedIpHelper ip;
-  Platform platform{fake.ui,         fake.process, fake.files,    ip,
-                    fake.notifyIcon, fake.shell,   fake.urlScheme};
+  Platform platform{fake.ui,         fake.process, fake.files,          ip,
+                    fake.notifyIcon, fake.opener,  fake.schemeRegistrar};
   BlockTable table;
   frmMain form(platform, table);
   form.Form_Load();

@@ -84,8 +84,8 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   }
   fakes::FakePlatform fake;
   LinuxIpHelper ip;
-  const Platform platform{fake.ui,         fake.process, fake.files,    ip,
-                          fake.notifyIcon, fake.shell,   fake.urlScheme};
+  const Platform platform{fake.ui,         fake.process, fake.files,          ip,
+                          fake.notifyIcon, fake.opener,  fake.schemeRegistrar};
   BlockTable table;
   frmMain form(platform, table);
   form.Form_Load();

@@ -18,8 +18,8 @@
 #include "platform/linux/linux_ip_helper.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/posix_files.h"
-#include "platform/linux/xdg_shell.h"
-#include "platform/linux/xdg_url_scheme.h"
+#include "platform/linux/xdg_opener.h"
+#include "platform/linux/xdg_scheme_registrar.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_notify_icon.h"
@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
   PosixFiles files;
   LinuxIpHelper ipHelper;
   QtNotifyIcon notifyIcon;
-  XdgShell shell;
-  XdgUrlScheme urlScheme;
-  const Platform platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
+  XdgOpener opener;
+  XdgSchemeRegistrar schemeRegistrar;
+  const Platform platform{ui, process, files, ipHelper, notifyIcon, opener, schemeRegistrar};
 
   frmMain form(platform, BanTable);
   notifyIcon.setHostWindow(static_cast<QtFormView&>(form.view()).host());

@@ -2,15 +2,15 @@
 // and runs its start-up, then the message loop.
 #include "app/frm_main.h"
 #include "blocklist/ban_table.h"
-#include "platform/registry_url_scheme.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_ip_helper.h"
 #include "platform/win32/win32_notify_icon.h"
+#include "platform/win32/win32_opener.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_registry.h"
-#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_scheme_registrar.h"
 #include "platform/win32/win32_ui.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -27,11 +27,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32Files files;
   Win32IpHelper ipHelper;
   Win32Registry registry;
-  Win32Shell shell;
+  Win32Opener opener;
   Win32Ui ui;
   Win32NotifyIcon notifyIcon;
-  RegistryUrlScheme urlScheme(registry, ui);
-  const Platform platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
+  Win32SchemeRegistrar schemeRegistrar(registry, ui);
+  const Platform platform{ui, process, files, ipHelper, notifyIcon, opener, schemeRegistrar};
 
   frmMain form(platform, BanTable);
   notifyIcon.setHostWindow(static_cast<Win32FormView&>(form.view()).hwnd());

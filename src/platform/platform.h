@@ -4,10 +4,10 @@
 #include "platform/files.h"
 #include "platform/ip_helper.h"
 #include "platform/notify_icon.h"
+#include "platform/opener.h"
 #include "platform/process.h"
-#include "platform/shell.h"
+#include "platform/scheme_registrar.h"
 #include "platform/ui.h"
-#include "platform/url_scheme.h"
 
 namespace hedgerow {
 
@@ -17,8 +17,8 @@ struct Platform {
   Files& files;
   IpHelper& ipHelper;
   NotifyIcon& notifyIcon;
-  Shell& shell;
-  UrlSchemeRegistrar& urlScheme;
+  Opener& opener;
+  SchemeRegistrar& schemeRegistrar;
 };
 
 }  // namespace hedgerow

@@ -3,7 +3,9 @@
 
 #include "fakes/fake_files.h"
 #include "fakes/fake_ip_helper.h"
+#include "fakes/fake_opener.h"
 #include "fakes/fake_process.h"
+#include "fakes/fake_scheme_registrar.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_ui.h"
 #include "platform/platform.h"
@@ -16,11 +18,11 @@ struct FakePlatform {
   FakeFiles files;
   FakeIpHelper ipHelper;
   FakeNotifyIcon notifyIcon;
-  FakeShell shell;
-  FakeUrlScheme urlScheme;
+  FakeOpener opener;
+  FakeSchemeRegistrar schemeRegistrar;
 
   Platform platform() {
-    return Platform{ui, process, files, ipHelper, notifyIcon, shell, urlScheme};
+    return Platform{ui, process, files, ipHelper, notifyIcon, opener, schemeRegistrar};
   }
   // The main window's fake widgets (the first "frmMain" form).
   FakeFormView& main() { return *ui.form("frmMain"); }

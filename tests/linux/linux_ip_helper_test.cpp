@@ -201,8 +201,8 @@ class RealTableGuardTest : public ::testing::Test {
 
   fakes::FakePlatform fake;
   LinuxIpHelper ip;
-  Platform platform{fake.ui,         fake.process, fake.files,    ip,
-                    fake.notifyIcon, fake.shell,   fake.urlScheme};
+  Platform platform{fake.ui,         fake.process, fake.files,          ip,
+                    fake.notifyIcon, fake.opener,  fake.schemeRegistrar};
   BlockTable table;
   std::optional<frmMain> form;
 };

@@ -262,8 +262,8 @@ class RealFilesStartTest : public PosixFilesTest {
     fakes::FakePlatform fake;
     fake.process.directory = dir;
     auto table = std::make_unique<BlockTable>();
-    frmMain form(Platform{fake.ui, fake.process, files, fake.ipHelper, fake.notifyIcon, fake.shell,
-                          fake.urlScheme},
+    frmMain form(Platform{fake.ui, fake.process, files, fake.ipHelper, fake.notifyIcon, fake.opener,
+                          fake.schemeRegistrar},
                  *table);
     try {
       form.Form_Load();

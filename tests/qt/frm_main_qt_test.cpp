@@ -111,8 +111,9 @@ class FrmMainOnQt : public ::testing::Test {
   explicit FrmMainOnQt(bool fakeTray = false) : fakeTray_(fakeTray) {}
   void SetUp() override {
     NotifyIcon& tray = fakeTray_ ? static_cast<NotifyIcon&>(fakes_.notifyIcon) : qtTray_;
-    platform_ = std::make_unique<Platform>(Platform{
-        ui_, fakes_.process, fakes_.files, fakes_.ipHelper, tray, fakes_.shell, fakes_.urlScheme});
+    platform_ =
+        std::make_unique<Platform>(Platform{ui_, fakes_.process, fakes_.files, fakes_.ipHelper,
+                                            tray, fakes_.opener, fakes_.schemeRegistrar});
     form_ = std::make_unique<frmMain>(*platform_, table_);
     form_->Form_Load();
   }

@@ -1,7 +1,7 @@
 // The Windows headers the binding uses, in the order they need. Several of
-// their macros share names with the portable constants (SW_SHOWNORMAL,
-// REG_SZ, NIM_ADD ...); those macros are removed here so that the portable
-// headers read the same whichever is included first. Binding code uses the
+// their macros share names with the portable constants (NIM_ADD ...); those
+// macros are removed here so that the portable headers read the same
+// whichever is included first. Binding code uses the
 // portable constants, whose values are the system's.
 #pragma once
 
@@ -14,12 +14,6 @@
 #include <timeapi.h>
 // clang-format on
 
-#undef SW_SHOWNORMAL
-#undef SE_ERR_NOASSOC
-#undef SE_ERR_FNF
-#undef REG_SZ
-#undef REG_BINARY
-#undef KEY_WRITE
 #undef NIM_ADD
 #undef NIM_MODIFY
 #undef NIM_DELETE
