@@ -143,8 +143,8 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   }
   fakes::FakePlatform fake;
   TimedConnectionTable ip;
-  Platform platform{fake.ui,       fake.process, fake.files,    ip,
-                    fake.trayIcon, fake.shell,   fake.urlScheme};
+  Platform platform{fake.ui,       fake.process, fake.files,          ip,
+                    fake.trayIcon, fake.opener,  fake.schemeRegistrar};
   BlockTable table;
   frmMain form(platform, table);
   form.Form_Load();

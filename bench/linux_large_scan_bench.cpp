@@ -84,8 +84,8 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   }
   fakes::FakePlatform fake;
   SockDiagConnectionTable ip;
-  const Platform platform{fake.ui,       fake.process, fake.files,    ip,
-                          fake.trayIcon, fake.shell,   fake.urlScheme};
+  const Platform platform{fake.ui,       fake.process, fake.files,          ip,
+                          fake.trayIcon, fake.opener,  fake.schemeRegistrar};
   BlockTable table;
   frmMain form(platform, table);
   form.Form_Load();

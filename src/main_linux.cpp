@@ -18,9 +18,8 @@
 #include "blocklist/ban_table.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/posix_files.h"
-#include "platform/linux/sock_diag_connection_table.h"
-#include "platform/linux/xdg_shell.h"
-#include "platform/linux/xdg_url_scheme.h"
+#include "platform/linux/xdg_opener.h"
+#include "platform/linux/xdg_scheme_registrar.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_tray_icon.h"
@@ -126,9 +125,9 @@ int main(int argc, char** argv) {
   PosixFiles files;
   SockDiagConnectionTable connectionTable;
   QtTrayIcon trayIcon;
-  XdgShell shell;
-  XdgUrlScheme urlScheme;
-  const Platform platform{ui, process, files, connectionTable, trayIcon, shell, urlScheme};
+  XdgOpener opener;
+  XdgSchemeRegistrar schemeRegistrar;
+  const Platform platform{ui, process, files, connectionTable, trayIcon, opener, schemeRegistrar};
 
   frmMain form(platform, BanTable);
   trayIcon.setHostWindow(static_cast<QtFormView&>(form.view()).host());

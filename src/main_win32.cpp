@@ -3,14 +3,14 @@
 #include "app/command_line.h"
 #include "app/frm_main.h"
 #include "blocklist/ban_table.h"
-#include "platform/registry_url_scheme.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_connection_table.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_form_view.h"
+#include "platform/win32/win32_opener.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_registry.h"
-#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_scheme_registrar.h"
 #include "platform/win32/win32_tray_icon.h"
 #include "platform/win32/win32_ui.h"
 
@@ -62,11 +62,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32Files files;
   Win32ConnectionTable connectionTable;
   Win32Registry registry;
-  Win32Shell shell;
+  Win32Opener opener;
   Win32Ui ui;
   Win32TrayIcon trayIcon;
-  RegistryUrlScheme urlScheme(registry, ui);
-  const Platform platform{ui, process, files, connectionTable, trayIcon, shell, urlScheme};
+  Win32SchemeRegistrar schemeRegistrar(registry, ui);
+  const Platform platform{ui, process, files, connectionTable, trayIcon, opener, schemeRegistrar};
 
   frmMain form(platform, BanTable);
   trayIcon.setHostWindow(static_cast<Win32FormView&>(form.view()).hwnd());

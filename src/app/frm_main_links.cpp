@@ -1,8 +1,8 @@
 // Block links, the qvdat scheme and the HTML export.
 #include "app/block_link.h"
 #include "app/frm_main.h"
+#include "app/open_document.h"
 #include "blocklist/html_export.h"
-#include "platform/launcher.h"
 
 namespace hedgerow {
 
@@ -11,8 +11,10 @@ void frmMain::takeBlockLinkFromCommandLine() {
 }
 
 void frmMain::registerUrlScheme() {
-  platform_.urlScheme.registerScheme(platform_.process.programDirectory(),
-                                     platform_.process.programName());
+  // The link handler is a convenience that every start renews: a start never
+  // stops or speaks for it, whatever the system answers.
+  (void)platform_.schemeRegistrar.registerScheme(platform_.process.programDirectory(),
+                                                 platform_.process.programName());
 }
 
 void frmMain::handleBlockLink(const std::string& link) {
@@ -41,7 +43,7 @@ void frmMain::mnuFile_Save_Click() {
                             kAppTitle, MessageIcon::Exclamation);
     return;
   }
-  OpenDocument(platform_.shell, platform_.ui, path);
+  openDocument(platform_.opener, platform_.ui, path);
 }
 
 }  // namespace hedgerow

@@ -3,11 +3,11 @@
 
 #include "platform/connection_table.h"
 #include "platform/files.h"
+#include "platform/opener.h"
 #include "platform/process.h"
-#include "platform/shell.h"
+#include "platform/scheme_registrar.h"
 #include "platform/tray_icon.h"
 #include "platform/ui.h"
-#include "platform/url_scheme.h"
 
 namespace hedgerow {
 
@@ -17,8 +17,8 @@ struct Platform {
   Files& files;
   ConnectionTable& connectionTable;
   TrayIcon& trayIcon;
-  Shell& shell;
-  UrlSchemeRegistrar& urlScheme;
+  Opener& opener;
+  SchemeRegistrar& schemeRegistrar;
 };
 
 }  // namespace hedgerow

@@ -28,8 +28,8 @@ std::string fileOf(const std::vector<std::string>& entries) {
 // One running instance: its own window and table over a shared FakeFiles.
 struct Instance {
   explicit Instance(fakes::FakeFiles& files)
-      : form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon, fake.shell,
-                      fake.urlScheme},
+      : form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon,
+                      fake.opener, fake.schemeRegistrar},
              *table) {}
   void close() { EXPECT_THROW(fake.main().window_.close(), ProcessEnded); }
   std::vector<std::string> rows() { return fake.main().listBoxes.at("List1")->rows(); }

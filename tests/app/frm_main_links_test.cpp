@@ -52,7 +52,8 @@ TEST_F(FrmMainLinksTest, BlockLinkStartAddsReportsAndEnds) {
   EXPECT_EQ(fake.files.contents["/opt/hedgerow/ZI2Config.p2p"], " 0 \r\n90%\r\n");
   // The guard ran as on any start.
   EXPECT_TRUE(form.tmr1().enabled());
-  EXPECT_EQ(fake.urlScheme.registrations, (std::vector<std::string>{"/opt/hedgerow|hedgerow"}));
+  EXPECT_EQ(fake.schemeRegistrar.registrations,
+            (std::vector<std::string>{"/opt/hedgerow|hedgerow"}));
 }
 
 TEST_F(FrmMainLinksTest, EveryLinkFormAddsItsEntryOrSaysWhyNot) {
@@ -124,7 +125,22 @@ TEST_F(FrmMainLinksTest, OtherCommandLinesStartNormally) {
     EXPECT_NO_THROW(form.Form_Load());
     EXPECT_TRUE(platform.ui.messages.empty());
     EXPECT_EQ(platform.trayIcon.tip, "Hedgerow v2.0 alpha");
-    EXPECT_EQ(platform.urlScheme.registrations.size(), 1u);
+    EXPECT_EQ(platform.schemeRegistrar.registrations.size(), 1u);
+  }
+}
+
+TEST_F(FrmMainLinksTest, RegistrationFailureNeitherStopsNorInterruptsAStart) {
+  for (const Outcome& refusal :
+       {Outcome::privilegeMissing("Access is denied"), Outcome::failed("Disk full")}) {
+    SCOPED_TRACE(refusal.reason());
+    FakePlatform platform;
+    platform.schemeRegistrar.answer = refusal;
+    BlockTable localTable;
+    frmMain form(platform.platform(), localTable);
+    EXPECT_NO_THROW(form.Form_Load());
+    EXPECT_EQ(platform.schemeRegistrar.registrations.size(), 1u);
+    EXPECT_TRUE(platform.ui.messages.empty());
+    EXPECT_TRUE(form.tmr1().enabled());
   }
 }
 
@@ -137,19 +153,14 @@ TEST_F(FrmMainLinksTest, SaveAsHtmlWritesTheListAndOpensIt) {
   const std::string path = "/opt/hedgerow/list.HTML";
   EXPECT_EQ(fake.files.contents.at(path), exportHtml(table));
   EXPECT_EQ(fake.files.contents.at(path).size(), 132u);
-  ASSERT_EQ(fake.shell.executed.size(), 1u);
-  EXPECT_EQ(fake.shell.executed[0].verb, "Open");
-  EXPECT_EQ(fake.shell.executed[0].target, path);
-  EXPECT_EQ(fake.shell.executed[0].parameters, "");
-  EXPECT_EQ(fake.shell.executed[0].directory, "");
-  EXPECT_EQ(fake.shell.executed[0].showCommand, SW_SHOWNORMAL);
+  EXPECT_EQ(fake.opener.opened, std::vector<std::string>{path});
   EXPECT_TRUE(fake.ui.messages.empty());
 
   // An empty table still gives a page, of zero bytes.
   table.clear();
   form.mnuFile_Save_Click();
   EXPECT_EQ(fake.files.contents.at(path), "");
-  EXPECT_EQ(fake.shell.executed.size(), 2u);
+  EXPECT_EQ(fake.opener.opened.size(), 2u);
 }
 
 TEST_F(FrmMainLinksTest, UnwritablePageIsReportedAndNotOpened) {
@@ -162,7 +173,7 @@ TEST_F(FrmMainLinksTest, UnwritablePageIsReportedAndNotOpened) {
   EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow");
   EXPECT_NE(fake.ui.messages[0].text.find("/opt/hedgerow/list.HTML"), std::string::npos);
   EXPECT_NE(fake.ui.messages[0].text.find("No space left on device"), std::string::npos);
-  EXPECT_TRUE(fake.shell.executed.empty());
+  EXPECT_TRUE(fake.opener.opened.empty());
   EXPECT_EQ(table.count(), 1);
 }
 

@@ -31,9 +31,7 @@ TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) 
 
     fake.main().menuItems.at(c.entry)->click();
 
-    ASSERT_EQ(fake.shell.executed.size(), 1u);
-    EXPECT_EQ(fake.shell.executed[0].verb, "Open");
-    EXPECT_EQ(fake.shell.executed[0].target, c.address);
+    EXPECT_EQ(fake.opener.opened, std::vector<std::string>{c.address});
     EXPECT_TRUE(fake.ui.messages.empty());
     EXPECT_EQ(window.isVisible(), shown);
     EXPECT_EQ(window.shows, shows);
@@ -42,14 +40,15 @@ TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) 
 
 TEST(FrmMainSupportTest, UnassociatedPageTellsTheUserAndOffersTheChooser) {
   fakes::FakePlatform fake;
-  fake.shell.answer = SE_ERR_NOASSOC;
+  fake.opener.answer = Outcome::noApplication();
   BlockTable table;
   frmMain form(fake.platform(), table);
   form.Form_Load();
   fake.main().menuItems.at("mnuSupp_kestrelsite2")->click();
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].text, "Couldn't load the default application");
-  EXPECT_EQ(fake.shell.openWith, std::vector<std::string>{"https://mirror.kestrel.example.net/"});
+  EXPECT_EQ(fake.opener.choosersOffered,
+            std::vector<std::string>{"https://mirror.kestrel.example.net/"});
 }
 
 }  // namespace

@@ -65,14 +65,9 @@ listing=$(tr -d '\r' < "$work/reg.log" | awk '
             printf "%s|%s|%s|%s\n", key, part[1], part[2], (n > 2 ? part[3] : "") }')
 dir=$(winepath -w "$work/app" 2>/dev/null | tr -d '\r')
 [ -n "$dir" ] || fail "winepath did not name the program directory"
-expected="HKEY_CLASSES_ROOT\\qvdat
-HKEY_CLASSES_ROOT\\qvdat|(Default)|REG_SZ|URL: Tarn Hub Address
-HKEY_CLASSES_ROOT\\qvdat|URL Protocol|REG_SZ|
-HKEY_CLASSES_ROOT\\qvdat|EditFlags|REG_BINARY|02000000
-HKEY_CLASSES_ROOT\\qvdat\\shell
-HKEY_CLASSES_ROOT\\qvdat\\shell\\open
-HKEY_CLASSES_ROOT\\qvdat\\shell\\open\\command
-HKEY_CLASSES_ROOT\\qvdat\\shell\\open\\command|(Default)|REG_SZ|\"$dir\\hedgerow.exe\" %1"
+# The keys and values as `reg` lists them, with the program directory to fill in.
+template=$(cat "$(dirname "$0")/../win32/qvdat_registry_listing.txt") || fail "no expected listing"
+expected=${template//@PROGRAM_DIRECTORY@/"$dir"}
 if [ "$(printf '%s\n' "$listing" | sort)" != "$(printf '%s\n' "$expected" | sort)" ]; then
   echo "--- expected"; printf '%s\n' "$expected"; echo "--- found"; printf '%s\n' "$listing"
   fail "the registry entries differ"
@@ -81,18 +76,19 @@ stop "$app_pid"
 app_pid=
 
 # 2. A block-link start: the entry is on disk while "Hedgerow Update" shows;
-# dismissing it ends the program.
-(cd "$work/app" && exec wine "$work/app/hedgerow.exe" 'qvdat:Home@127.0.0.5') \
+# dismissing it ends the program. Wine quotes the argument because of its
+# blank, as a browser may: the program takes the quotes off.
+(cd "$work/app" && exec wine "$work/app/hedgerow.exe" 'qvdat://Spaced Link@127.0.0.5') \
   > "$work/link-start.log" 2>&1 &
 linked_pid=$!
 wait_until 60 xdotool search --onlyvisible --name '^Hedgerow Update$' >/dev/null \
   || fail "no \"Hedgerow Update\" message appeared"
-has_entry 'Home:127.0.0.5' || fail "the link's entry is not in the block list while the message shows"
+has_entry 'Spaced Link:127.0.0.5' || fail "the link's entry is not in the block list while the message shows"
 box=$(xdotool search --onlyvisible --name '^Hedgerow Update$' | head -n1)
 xdotool windowactivate --sync "$box" >/dev/null 2>&1
 xdotool key Return
 wait_until 20 sh -c "! kill -0 $linked_pid" || fail "the program did not end after the message"
 wait "$linked_pid"
 linked_pid=
-has_entry 'Home:127.0.0.5' || fail "the link's entry was lost at the end"
+has_entry 'Spaced Link:127.0.0.5' || fail "the link's entry was lost at the end"
 echo "first start registered the scheme and made both files; the link start stored its entry"

@@ -3,8 +3,9 @@
 
 #include "fakes/fake_connection_table.h"
 #include "fakes/fake_files.h"
+#include "fakes/fake_opener.h"
 #include "fakes/fake_process.h"
-#include "fakes/fake_shell.h"
+#include "fakes/fake_scheme_registrar.h"
 #include "fakes/fake_tray_icon.h"
 #include "fakes/fake_ui.h"
 #include "platform/platform.h"
@@ -17,11 +18,11 @@ struct FakePlatform {
   FakeFiles files;
   FakeConnectionTable connectionTable;
   FakeTrayIcon trayIcon;
-  FakeShell shell;
-  FakeUrlScheme urlScheme;
+  FakeOpener opener;
+  FakeSchemeRegistrar schemeRegistrar;
 
   Platform platform() {
-    return Platform{ui, process, files, connectionTable, trayIcon, shell, urlScheme};
+    return Platform{ui, process, files, connectionTable, trayIcon, opener, schemeRegistrar};
   }
   // The main window's fake widgets (the first "frmMain" form).
   FakeFormView& main() { return *ui.form("frmMain"); }

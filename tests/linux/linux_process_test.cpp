@@ -8,9 +8,21 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
+
+#include "contracts/process_contract.h"
 
 namespace hedgerow {
 namespace {
+
+// main hands the binding argv after the program, joined with blanks.
+struct LinuxProcessWorld {
+  std::unique_ptr<Process> startedWith(const std::string& link) {
+    return std::make_unique<LinuxProcess>(link);
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Linux, ProcessContract, LinuxProcessWorld);
 
 TEST(LinuxProcess, KnowsWhereTheProgramLives) {
   LinuxProcess process("qvdat:Home@10.0.0.1");

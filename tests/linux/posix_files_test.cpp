@@ -263,7 +263,7 @@ class RealFilesStartTest : public PosixFilesTest {
     fake.process.directory = dir;
     auto table = std::make_unique<BlockTable>();
     frmMain form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon,
-                          fake.shell, fake.urlScheme},
+                          fake.opener, fake.schemeRegistrar},
                  *table);
     try {
       form.Form_Load();

@@ -112,8 +112,8 @@ class FrmMainOnQt : public ::testing::Test {
   void SetUp() override {
     TrayIcon& tray = fakeTray_ ? static_cast<TrayIcon&>(fakes_.trayIcon) : qtTray_;
     platform_ = std::make_unique<Platform>(Platform{ui_, fakes_.process, fakes_.files,
-                                                    fakes_.connectionTable, tray, fakes_.shell,
-                                                    fakes_.urlScheme});
+                                                    fakes_.connectionTable, tray, fakes_.opener,
+                                                    fakes_.schemeRegistrar});
     form_ = std::make_unique<frmMain>(*platform_, table_);
     form_->Form_Load();
   }

@@ -42,9 +42,9 @@ class FrmMainRangesOnQt : public ::testing::Test {
       messages_.push_back(box.text().toStdString());
       box.accept();
     };
-    platform_ =
-        std::make_unique<Platform>(Platform{ui_, fakes_.process, files_, fakes_.connectionTable,
-                                            fakes_.trayIcon, fakes_.shell, fakes_.urlScheme});
+    platform_ = std::make_unique<Platform>(Platform{ui_, fakes_.process, files_,
+                                                    fakes_.connectionTable, fakes_.trayIcon,
+                                                    fakes_.opener, fakes_.schemeRegistrar});
     form_ = std::make_unique<frmMain>(*platform_, table_);
     form_->Form_Load();
     ASSERT_TRUE(messages_.empty()) << messages_.front();

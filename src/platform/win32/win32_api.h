@@ -1,8 +1,4 @@
-// The Windows headers the binding uses, in the order they need. Several of
-// their macros share names with the portable constants (SW_SHOWNORMAL,
-// REG_SZ ...); those macros are removed here so that the portable
-// headers read the same whichever is included first. Binding code uses the
-// portable constants, whose values are the system's.
+// The Windows headers the binding uses, in the order they need.
 #pragma once
 
 // clang-format off
@@ -13,10 +9,3 @@
 #include <commctrl.h>
 #include <timeapi.h>
 // clang-format on
-
-#undef SW_SHOWNORMAL
-#undef SE_ERR_NOASSOC
-#undef SE_ERR_FNF
-#undef REG_SZ
-#undef REG_BINARY
-#undef KEY_WRITE

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 namespace {
@@ -12,16 +13,17 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// GetModuleFileNameA cuts long paths short without saying so other than by
+// GetModuleFileNameW cuts long paths short without saying so other than by
 // filling the buffer; grow until the path fits.
 std::string moduleFileName() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =
-        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
-    if (length < buffer.size()) return std::string(buffer.data(), length);
-    if (buffer.size() >= 32768) return std::string(buffer.data(), length);
+    if (length < buffer.size() || buffer.size() >= 32768) {
+      return utf8FromWide(std::wstring_view(buffer.data(), length));
+    }
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -40,10 +42,24 @@ std::string argumentsAfterProgramPath(std::string_view commandLine) {
   return std::string(commandLine.substr(at));
 }
 
-Win32Process::Win32Process() {
-  const char* commandLine = GetCommandLineA();
-  arguments_ = argumentsAfterProgramPath(commandLine ? commandLine : "");
-  path_ = moduleFileName();
+std::string programArgument(std::string_view commandLine) {
+  const std::string arguments = argumentsAfterProgramPath(commandLine);
+  if (arguments.empty()) return arguments;
+  // A stand-in program path in front, so that the system's rules for the
+  // first word cannot touch the argument.
+  const std::wstring splittable = L"hedgerow " + wideFromUtf8(arguments);
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(splittable.c_str(), &count);
+  if (!words) return arguments;
+  std::string argument = count == 2 ? utf8FromWide(words[1]) : arguments;
+  LocalFree(words);
+  return argument;
+}
+
+Win32Process::Win32Process() : Win32Process(utf8FromWide(GetCommandLineW())) {}
+
+Win32Process::Win32Process(std::string_view commandLine)
+    : argument_(programArgument(commandLine)), path_(moduleFileName()) {
   const std::size_t slash = path_.find_last_of("\\/");
   directory_ = slash == std::string::npos ? std::string() : path_.substr(0, slash);
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);

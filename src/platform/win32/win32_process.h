@@ -1,4 +1,4 @@
-// The running program on Windows.
+// The running program on Windows. Every text it hands out is UTF-8.
 #pragma once
 
 #include <string>
@@ -13,11 +13,19 @@ namespace hedgerow {
 // tab; the blanks and tabs after it are skipped, the rest is kept as given.
 std::string argumentsAfterProgramPath(std::string_view commandLine);
 
+// The program's argument as Windows splits the text after the program path:
+// when it is one argument, that argument (a browser that quotes a link with
+// blanks gets its quotes taken off); when it is several or none, the text as
+// given, so the blanks inside an unquoted link survive.
+std::string programArgument(std::string_view commandLine);
+
 class Win32Process : public Process {
  public:
-  // Reads the command line and the program file's path once.
+  // Reads the program file's path and the process's own command line.
   Win32Process();
-  std::string commandLine() const override { return arguments_; }
+  // The same with a command line of the caller's (UTF-8).
+  explicit Win32Process(std::string_view commandLine);
+  std::string commandLine() const override { return argument_; }
   std::string programDirectory() const override { return directory_; }
   std::string programName() const override { return name_; }
   std::string programPath() const override { return path_; }
@@ -26,7 +34,7 @@ class Win32Process : public Process {
   [[noreturn]] void endProcess(int exitCode) override;
 
  private:
-  std::string arguments_;
+  std::string argument_;
   std::string path_;
   std::string directory_;
   std::string name_;

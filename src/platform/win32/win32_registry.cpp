@@ -1,6 +1,7 @@
 #include "platform/win32/win32_registry.h"
 
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 namespace {
@@ -20,29 +21,37 @@ RegKey keyOf(HKEY handle) {
 
 }  // namespace
 
-long Win32Registry::RegCreateKeyA(RegKey root, const std::string& subKey, RegKey& key) {
+long Win32Registry::createKey(RegKey root, const std::string& subKey, RegKey& key) {
   HKEY created = nullptr;
-  const LONG status = ::RegCreateKeyA(handleOf(root), subKey.c_str(), &created);
+  const LONG status = RegCreateKeyW(handleOf(root), wideFromUtf8(subKey).c_str(), &created);
   if (status == ERROR_SUCCESS) key = keyOf(created);
   return status;
 }
 
-long Win32Registry::RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
-                                  std::uint32_t access, RegKey& key) {
+long Win32Registry::openKey(RegKey root, const std::string& subKey, std::uint32_t access,
+                            RegKey& key) {
   HKEY opened = nullptr;
-  const LONG status = ::RegOpenKeyExA(handleOf(root), subKey.c_str(), options, access, &opened);
+  const LONG status =
+      RegOpenKeyExW(handleOf(root), wideFromUtf8(subKey).c_str(), 0, access, &opened);
   if (status == ERROR_SUCCESS) key = keyOf(opened);
   return status;
 }
 
-long Win32Registry::RegSetValueExA(RegKey key, const std::string& valueName, std::uint32_t reserved,
-                                   std::uint32_t type, const unsigned char* data,
-                                   std::uint32_t size) {
-  return ::RegSetValueExA(handleOf(key), valueName.c_str(), reserved, type, data, size);
+long Win32Registry::setString(RegKey key, const std::string& valueName, const std::string& text) {
+  const std::wstring wide = wideFromUtf8(text);
+  return RegSetValueExW(handleOf(key), wideFromUtf8(valueName).c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(wide.c_str()),
+                        static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
 }
 
-long Win32Registry::RegCloseKey(RegKey key) {
-  return ::RegCloseKey(handleOf(key));
+long Win32Registry::setBinary(RegKey key, const std::string& valueName, const std::string& bytes) {
+  return RegSetValueExW(handleOf(key), wideFromUtf8(valueName).c_str(), 0, REG_BINARY,
+                        reinterpret_cast<const BYTE*>(bytes.data()),
+                        static_cast<DWORD>(bytes.size()));
+}
+
+long Win32Registry::closeKey(RegKey key) {
+  return RegCloseKey(handleOf(key));
 }
 
 }  // namespace hedgerow

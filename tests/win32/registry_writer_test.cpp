@@ -1,25 +1,24 @@
-#include "platform/reg_write.h"
+#include "platform/win32/registry_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_registry.h"
 #include "fakes/fake_ui.h"
+#include "memory_registry.h"
 
 namespace hedgerow {
 namespace {
 
-using fakes::FakeRegistry;
 using fakes::FakeUi;
-using Value = FakeRegistry::Value;
+using Value = MemoryRegistry::Value;
 
 constexpr RegKey kClassesRoot = 0x80000000;
 constexpr RegKey kCurrentUser = 0x80000001;
 
-class RegWriteTest : public ::testing::Test {
+class RegistryWriterTest : public ::testing::Test {
  protected:
   FakeUi ui;
-  FakeRegistry registry;
-  RegWrite reg{registry, ui};
+  MemoryRegistry registry;
+  RegistryWriter writer{registry, ui};
 };
 
 TEST(RootKeyHandleTest, SevenNamesExactlyEverythingElseZero) {
@@ -36,10 +35,10 @@ TEST(RootKeyHandleTest, SevenNamesExactlyEverythingElseZero) {
       {"HKEY_", 0},
       {"", 0},
   };
-  for (const auto& [name, handle] : cases) EXPECT_EQ(RootKeyHandle(name), handle) << name;
+  for (const auto& [name, handle] : cases) EXPECT_EQ(rootKeyHandle(name), handle) << name;
 }
 
-TEST_F(RegWriteTest, SplitKeyPathCases) {
+TEST_F(RegistryWriterTest, SplitKeyPathCases) {
   struct Case {
     std::string path;
     bool ok;
@@ -65,7 +64,7 @@ TEST_F(RegWriteTest, SplitKeyPathCases) {
     ui.messages.clear();
     std::string path = c.path;
     RegKey root = 0x1234;
-    EXPECT_EQ(reg.SplitKeyPath(path, root), c.ok);
+    EXPECT_EQ(writer.splitKeyPath(path, root), c.ok);
     if (c.ok) {
       EXPECT_EQ(root, c.root);
       EXPECT_EQ(path, c.subKey);
@@ -79,7 +78,7 @@ TEST_F(RegWriteTest, SplitKeyPathCases) {
   }
 }
 
-TEST_F(RegWriteTest, BadPathsNeverReachTheRegistry) {
+TEST_F(RegistryWriterTest, BadPathsNeverReachTheRegistry) {
   struct Case {
     std::string path;
     bool reported;
@@ -92,17 +91,19 @@ TEST_F(RegWriteTest, BadPathsNeverReachTheRegistry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     ui.messages.clear();
-    reg.CreateRegistryKey(c.path);
-    reg.WriteStringValue(c.path, "", "abc");
-    reg.WriteBinaryValue(c.path, "EditFlags", "x");
+    for (const Outcome& written : {writer.createKey(c.path), writer.writeString(c.path, "", "abc"),
+                                   writer.writeBinary(c.path, "EditFlags", "x")}) {
+      EXPECT_EQ(written.kind(), Outcome::Kind::Failed);
+      EXPECT_NE(written.reason().find(c.path), std::string::npos) << written.reason();
+    }
     EXPECT_TRUE(registry.calls.empty());
     EXPECT_TRUE(registry.keys.empty());
     EXPECT_EQ(ui.messages.size(), c.reported ? 3u : 0u);
   }
 }
 
-TEST_F(RegWriteTest, CreateMakesTheMissingKeysAndClosesAtOnce) {
-  reg.CreateRegistryKey("HKEY_CLASSES_ROOT\\qvdat\\shell\\open");
+TEST_F(RegistryWriterTest, CreateMakesTheMissingKeysAndClosesAtOnce) {
+  EXPECT_EQ(writer.createKey("HKEY_CLASSES_ROOT\\qvdat\\shell\\open"), Outcome::done());
   EXPECT_TRUE(registry.hasKey(kClassesRoot, "qvdat"));
   EXPECT_TRUE(registry.hasKey(kClassesRoot, "qvdat\\shell"));
   EXPECT_TRUE(registry.hasKey(kClassesRoot, "qvdat\\shell\\open"));
@@ -112,64 +113,71 @@ TEST_F(RegWriteTest, CreateMakesTheMissingKeysAndClosesAtOnce) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(RegWriteTest, RootAloneOpensAndWritesTheRootKey) {
-  reg.CreateRegistryKey("HKEY_CURRENT_USER");
-  reg.WriteStringValue("HKEY_CURRENT_USER", "v", "abc");
+TEST_F(RegistryWriterTest, RootAloneOpensAndWritesTheRootKey) {
+  EXPECT_EQ(writer.createKey("HKEY_CURRENT_USER"), Outcome::done());
+  EXPECT_EQ(writer.writeString("HKEY_CURRENT_USER", "v", "abc"), Outcome::done());
   EXPECT_EQ(registry.calls,
-            (std::vector<std::string>{"create 80000001 ", "close ", "open 80000001  0 20006",
-                                      "set  v 1 4", "close "}));
+            (std::vector<std::string>{"create 80000001 ", "close ", "open 80000001  20006",
+                                      "set  v 1", "close "}));
   ASSERT_NE(registry.value(kCurrentUser, "", "v"), nullptr);
   EXPECT_TRUE(registry.openKeys.empty());
 }
 
-TEST_F(RegWriteTest, WritesStoreTypeAndExactBytes) {
+TEST_F(RegistryWriterTest, WritesStoreTypeAndExactData) {
   struct Case {
     bool binary;
-    std::string name, text;
+    std::string name, data;
     Value stored;
   };
   const Case cases[] = {
-      {false, "", "abc", {REG_SZ, std::string("abc\0", 4)}},
-      {false, "URL Protocol", "", {REG_SZ, std::string("\0", 1)}},
+      {false, "", "abc", {REG_SZ, "abc"}},
+      {false, "URL Protocol", "", {REG_SZ, ""}},
+      {false,
+       "",
+       "\"C:\\Hedgerow \xe6\x97\xa5\\hedgerow.exe\" %1",
+       {REG_SZ, "\"C:\\Hedgerow \xe6\x97\xa5\\hedgerow.exe\" %1"}},
       {true, "EditFlags", std::string("\x02\0\0\0", 4), {REG_BINARY, std::string("\x02\0\0\0", 4)}},
       {true, "high", "\xff\x80", {REG_BINARY, "\xff\x80"}},
   };
-  reg.CreateRegistryKey("HKEY_CLASSES_ROOT\\qvdat");
+  ASSERT_EQ(writer.createKey("HKEY_CLASSES_ROOT\\qvdat"), Outcome::done());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.binary) {
-      reg.WriteBinaryValue("HKEY_CLASSES_ROOT\\qvdat", c.name, c.text);
-    } else {
-      reg.WriteStringValue("HKEY_CLASSES_ROOT\\qvdat", c.name, c.text);
-    }
+    const Outcome written = c.binary
+                                ? writer.writeBinary("HKEY_CLASSES_ROOT\\qvdat", c.name, c.data)
+                                : writer.writeString("HKEY_CLASSES_ROOT\\qvdat", c.name, c.data);
+    EXPECT_EQ(written, Outcome::done());
     const Value* stored = registry.value(kClassesRoot, "qvdat", c.name);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(*stored, c.stored);
-    EXPECT_EQ(registry.calls.end()[-2], "set qvdat " + c.name + " " +
-                                            std::to_string(c.stored.type) + " " +
-                                            std::to_string(c.stored.bytes.size()));
-    EXPECT_EQ(registry.calls.end()[-3], "open 80000000 qvdat 0 20006");
+    EXPECT_EQ(registry.calls.end()[-3], "open 80000000 qvdat 20006");
   }
   EXPECT_TRUE(registry.openKeys.empty());
 }
 
-TEST_F(RegWriteTest, RegistryFailuresAreSilentAndLeaveNoKeyOpen) {
+TEST_F(RegistryWriterTest, RegistryFailuresAreToldAndLeaveNoKeyOpen) {
   // A missing key is not created by a write.
-  reg.WriteStringValue("HKEY_CLASSES_ROOT\\missing", "", "abc");
-  reg.WriteBinaryValue("HKEY_CLASSES_ROOT\\missing", "b", "x");
+  const Outcome missing = writer.writeString("HKEY_CLASSES_ROOT\\missing", "", "abc");
+  EXPECT_EQ(missing.kind(), Outcome::Kind::Failed);
+  EXPECT_NE(missing.reason().find("HKEY_CLASSES_ROOT\\missing"), std::string::npos);
+  EXPECT_EQ(writer.writeBinary("HKEY_CLASSES_ROOT\\missing", "b", "x").kind(),
+            Outcome::Kind::Failed);
   EXPECT_FALSE(registry.hasKey(kClassesRoot, "missing"));
 
   // A refused store still closes the key.
-  reg.CreateRegistryKey("HKEY_CLASSES_ROOT\\qvdat");
-  registry.failSetValue = true;
-  reg.WriteStringValue("HKEY_CLASSES_ROOT\\qvdat", "", "abc");
-  reg.WriteBinaryValue("HKEY_CLASSES_ROOT\\qvdat", "b", "x");
+  ASSERT_EQ(writer.createKey("HKEY_CLASSES_ROOT\\qvdat"), Outcome::done());
+  registry.setStatus = ERROR_ACCESS_DENIED;
+  EXPECT_EQ(writer.writeString("HKEY_CLASSES_ROOT\\qvdat", "", "abc").kind(),
+            Outcome::Kind::PrivilegeMissing);
+  EXPECT_EQ(writer.writeBinary("HKEY_CLASSES_ROOT\\qvdat", "b", "x").kind(),
+            Outcome::Kind::PrivilegeMissing);
   EXPECT_EQ(registry.calls.back(), "close qvdat");
 
   // Without the right to write nothing is created, opened or stored.
-  registry.refuseWrites = true;
-  reg.CreateRegistryKey("HKEY_CLASSES_ROOT\\other");
-  reg.WriteStringValue("HKEY_CLASSES_ROOT\\qvdat", "", "abc");
+  registry.setStatus = ERROR_SUCCESS;
+  registry.refusedRoots.insert(kClassesRoot);
+  EXPECT_EQ(writer.createKey("HKEY_CLASSES_ROOT\\other").kind(), Outcome::Kind::PrivilegeMissing);
+  EXPECT_EQ(writer.writeString("HKEY_CLASSES_ROOT\\qvdat", "", "abc").kind(),
+            Outcome::Kind::PrivilegeMissing);
   EXPECT_FALSE(registry.hasKey(kClassesRoot, "other"));
   EXPECT_EQ(registry.value(kClassesRoot, "qvdat", ""), nullptr);
 
@@ -177,8 +185,8 @@ TEST_F(RegWriteTest, RegistryFailuresAreSilentAndLeaveNoKeyOpen) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(RegWriteTest, DoubleBackslashIsPassedOnUnchanged) {
-  reg.CreateRegistryKey("HKEY_CLASSES_ROOT\\\\qvdat");
+TEST_F(RegistryWriterTest, DoubleBackslashIsPassedOnUnchanged) {
+  EXPECT_EQ(writer.createKey("HKEY_CLASSES_ROOT\\\\qvdat").kind(), Outcome::Kind::Failed);
   EXPECT_EQ(registry.calls, (std::vector<std::string>{"create 80000000 \\qvdat"}));
   EXPECT_TRUE(registry.openKeys.empty());
 }

@@ -3,22 +3,26 @@
 // ~/.local/share) made the default in $XDG_CONFIG_HOME/mimeapps.list (default
 // ~/.config), so xdg-open and browsers start it with the link as argument.
 // Other lines of mimeapps.list are kept; both files are replaced atomically
-// and only when their content changes. Failures stay silent.
+// and only when their content changes.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/url_scheme.h"
+#include "platform/scheme_registrar.h"
 
 namespace hedgerow {
 
 inline constexpr const char* kQvdatDesktopId = "hedgerow-qvdat.desktop";
 
-class XdgUrlScheme : public UrlSchemeRegistrar {
+class XdgSchemeRegistrar : public SchemeRegistrar {
  public:
-  // Registers programDirectory/programName.
-  void registerScheme(const std::string& programDirectory, const std::string& programName) override;
+  // Registers programDirectory/programName. Failed, with the file and the
+  // system's reason, when neither HOME nor the XDG variables name a place, a
+  // file cannot be written, or an existing mimeapps.list cannot be read (it
+  // is then left alone rather than lose its other entries).
+  Outcome registerScheme(const std::string& programDirectory,
+                         const std::string& programName) override;
 };
 
 // The desktop entry for the program at programPath.

@@ -1,4 +1,4 @@
-#include "platform/linux/xdg_shell.h"
+#include "platform/linux/xdg_opener.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "contracts/opener_contract.h"
 
 namespace hedgerow {
 namespace {
@@ -45,12 +49,13 @@ std::optional<std::string> awaitFile(const fs::path& path) {
 
 // A desktop of our own: HOME and every XDG directory in a temporary folder,
 // the generic xdg-utils mode, and no browser to fall back on, so nothing but
-// the handlers made here can ever be started.
-class XdgShellTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// the handlers made here can ever be started. Plain text opens in an
+// application that copies the file it is handed to the marker file.
+class PrivateDesktop {
+ public:
+  PrivateDesktop() {
     std::string pattern = (fs::temp_directory_path() / "hedgerow-xdg-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root = pattern;
     const fs::path data = root / "data";
     fs::create_directories(root / "home");
@@ -75,14 +80,17 @@ class XdgShellTest : public ::testing::Test {
       set(name, std::nullopt);
 
     marker = root / "opened";
-    handler("hedgerow-marker", "printf '%s' \"$1\" > '" + marker.string() + "'\n");
+    handler("hedgerow-marker", "cat \"$1\" > '" + marker.string() + ".part' && mv '" +
+                                   marker.string() + ".part' '" + marker.string() + "'\n");
     writeFile(root / "config" / "mimeapps.list",
               "[Default Applications]\ntext/plain=hedgerow-marker.desktop\n");
-    document = root / "my notes.txt";
-    writeFile(document, "plain text\n");
+    document = root / "my notes \xe6\x97\xa5\xe6\x9c\xac.txt";
+    writeFile(document, document.string());
+    unassociated = root / "blob.hedgerow-unknown";
+    writeFile(unassociated, std::string("\x01\x02\x03\xff\x00\x7f", 6));
   }
 
-  void TearDown() override {
+  ~PrivateDesktop() {
     for (const auto& [name, value] : saved) {
       if (value) {
         ::setenv(name.c_str(), value->c_str(), 1);
@@ -93,6 +101,8 @@ class XdgShellTest : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
+  PrivateDesktop(const PrivateDesktop&) = delete;
+  PrivateDesktop& operator=(const PrivateDesktop&) = delete;
 
   void set(const std::string& name, const std::optional<std::string>& value) {
     if (!saved.count(name)) {
@@ -118,70 +128,86 @@ class XdgShellTest : public ::testing::Test {
   fs::path root;
   fs::path marker;
   fs::path document;
+  fs::path unassociated;
   std::map<std::string, std::optional<std::string>> saved;
 };
 
-TEST_F(XdgShellTest, OpensAFileInItsDefaultApplication) {
-  XdgShell shell(20s);
-  for (const std::string& target : {document.string(), targetUri(document.string())}) {
-    SCOPED_TRACE(target);
-    fs::remove(marker);
-    EXPECT_GT(shell.ShellExecuteA("Open", target, "", "", SW_SHOWNORMAL), 32);
-    EXPECT_EQ(awaitFile(marker), document.string());
-  }
+class XdgOpenerTest : public ::testing::Test {
+ protected:
+  PrivateDesktop desktop;
+  const fs::path& root = desktop.root;
+  const fs::path& marker = desktop.marker;
+  const fs::path& document = desktop.document;
+};
+
+struct XdgOpenerWorld {
+  std::unique_ptr<Opener> opener() { return std::make_unique<XdgOpener>(20s); }
+  std::string documentWithApplication() { return desktop.document.string(); }
+  std::string documentWithoutApplication() { return desktop.unassociated.string(); }
+  std::string missingDocument() { return (desktop.root / "missing.txt").string(); }
+  std::optional<std::string> openedText() { return awaitFile(desktop.marker); }
+  PrivateDesktop desktop;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Xdg, OpenerContract, XdgOpenerWorld);
+
+TEST_F(XdgOpenerTest, AFileAddressOpensLikeItsPath) {
+  XdgOpener opener(20s);
+  EXPECT_EQ(opener.open(targetUri(document.string())), Outcome::done());
+  EXPECT_EQ(awaitFile(marker), document.string());
 }
 
-TEST_F(XdgShellTest, TellsTheFailuresApart) {
-  writeFile(root / "blob.hedgerow-unknown", std::string("\x01\x02\x03\xff\x00\x7f", 6));
+TEST_F(XdgOpenerTest, TellsTheFailuresApart) {
   struct Case {
     const char* name;
-    std::string verb;
     std::string target;
-    std::intptr_t result;
+    Outcome::Kind kind;
   };
   const std::vector<Case> cases = {
-      {"type without a default application", "Open", (root / "blob.hedgerow-unknown").string(),
-       SE_ERR_NOASSOC},
-      {"web address without a browser", "Open", "https://kestrel.example.org/", SE_ERR_NOASSOC},
-      {"missing file", "Open", (root / "missing.txt").string(), SE_ERR_FNF},
-      {"missing file address", "Open", targetUri((root / "gone.txt").string()), SE_ERR_FNF},
-      {"unknown verb", "print", document.string(), SE_ERR_NOASSOC},
+      {"web address without a browser", "https://kestrel.example.org/",
+       Outcome::Kind::NoApplication},
+      {"missing file address", targetUri((root / "gone.txt").string()), Outcome::Kind::Failed},
+      {"nothing to open", "", Outcome::Kind::Failed},
   };
-  XdgShell shell(20s);
+  XdgOpener opener(20s);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(shell.ShellExecuteA(c.verb, c.target, "", "", SW_SHOWNORMAL), c.result);
+    const Outcome opened = opener.open(c.target);
+    EXPECT_EQ(opened.kind(), c.kind);
+    EXPECT_FALSE(opened.reason().empty());
   }
   EXPECT_FALSE(fs::exists(marker));
 }
 
-TEST_F(XdgShellTest, FailingHandlerIsAnOtherFailure) {
-  handler("hedgerow-broken", "exit 1\n");
+TEST_F(XdgOpenerTest, FailingHandlerIsAFailure) {
+  desktop.handler("hedgerow-broken", "exit 1\n");
   writeFile(root / "config" / "mimeapps.list",
             "[Default Applications]\ntext/plain=hedgerow-broken.desktop\n");
-  XdgShell shell(20s);
-  EXPECT_EQ(shell.ShellExecuteA("Open", document.string(), "", "", SW_SHOWNORMAL), 5);
+  XdgOpener opener(20s);
+  const Outcome opened = opener.open(document.string());
+  EXPECT_EQ(opened.kind(), Outcome::Kind::Failed);
+  EXPECT_FALSE(opened.reason().empty());
 }
 
-TEST_F(XdgShellTest, NoOpenerInstalledMeansNoAssociation) {
+TEST_F(XdgOpenerTest, NoOpenerInstalledMeansNoAssociation) {
   const fs::path empty = root / "empty-bin";
   fs::create_directories(empty);
-  set("PATH", empty.string());
-  XdgShell shell(20s);
-  EXPECT_EQ(shell.ShellExecuteA("Open", document.string(), "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
+  desktop.set("PATH", empty.string());
+  XdgOpener opener(20s);
+  EXPECT_EQ(opener.open(document.string()).kind(), Outcome::Kind::NoApplication);
 }
 
-TEST_F(XdgShellTest, ApplicationStillRunningAfterTheGraceCountsAsOpened) {
-  handler("hedgerow-slow", "sleep 3\n");
+TEST_F(XdgOpenerTest, ApplicationStillRunningAfterTheGraceCountsAsOpened) {
+  desktop.handler("hedgerow-slow", "sleep 3\n");
   writeFile(root / "config" / "mimeapps.list",
             "[Default Applications]\ntext/plain=hedgerow-slow.desktop\n");
-  XdgShell shell(300ms);
+  XdgOpener opener(300ms);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_GT(shell.ShellExecuteA("Open", document.string(), "", "", SW_SHOWNORMAL), 32);
+  EXPECT_EQ(opener.open(document.string()), Outcome::done());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
 }
 
-TEST_F(XdgShellTest, ChooserGoesThroughThePortalWithoutWaiting) {
+TEST_F(XdgOpenerTest, ChooserGoesThroughThePortalWithoutWaiting) {
   const fs::path bin = root / "bin";
   const fs::path calls = root / "gdbus-args";
   // Records its arguments one per line, then lingers like a slow bus.
@@ -189,10 +215,10 @@ TEST_F(XdgShellTest, ChooserGoesThroughThePortalWithoutWaiting) {
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + calls.string() +
                 ".tmp'\nmv '" + calls.string() + ".tmp' '" + calls.string() + "'\nsleep 3\n",
             true);
-  set("PATH", bin.string() + ":" + std::getenv("PATH"));
-  XdgShell shell;
+  desktop.set("PATH", bin.string() + ":" + std::getenv("PATH"));
+  XdgOpener opener;
   const auto start = std::chrono::steady_clock::now();
-  shell.showOpenWith("/tmp/a dir/it's.txt");
+  opener.offerChooser("/tmp/a dir/it's.txt");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(awaitFile(calls),
             "call\n--session\n--dest\norg.freedesktop.portal.Desktop\n--object-path\n"
@@ -200,8 +226,8 @@ TEST_F(XdgShellTest, ChooserGoesThroughThePortalWithoutWaiting) {
             "''\n'file:///tmp/a%20dir/it%27s.txt'\n{'ask': <true>}\n");
 
   // Without gdbus there is no chooser to offer, and no error either.
-  set("PATH", (root / "empty-bin").string());
-  shell.showOpenWith("https://kestrel.example.org/");
+  desktop.set("PATH", (root / "empty-bin").string());
+  opener.offerChooser("https://kestrel.example.org/");
 }
 
 TEST(TargetUriTest, PathsBecomeFileAddressesAndAddressesStay) {

@@ -1,10 +1,11 @@
-#include "platform/linux/xdg_url_scheme.h"
+#include "platform/linux/xdg_scheme_registrar.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -46,33 +47,38 @@ bool readFile(const fs::path& path, std::string& content) {
 }
 
 // Writes a temporary file beside path, syncs it and renames it over path, so
-// a reader never sees half a file.
-bool replaceFile(const fs::path& path, const std::string& content) {
+// a reader never sees half a file. The system's reason when it fails.
+std::optional<std::string> replaceFile(const fs::path& path, const std::string& content) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
+  if (error) return error.message();
   std::string temporary = path.string() + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0644) == 0;
-  for (std::size_t done = 0; ok && done < content.size();) {
+  if (fd < 0) return std::strerror(errno);
+  int failure = ::fchmod(fd, 0644) == 0 ? 0 : errno;
+  for (std::size_t done = 0; failure == 0 && done < content.size();) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n < 0) {
-      ok = errno == EINTR;
+      if (errno != EINTR) failure = errno;
       continue;
     }
     done += static_cast<std::size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure == 0) return std::nullopt;
+  ::unlink(temporary.c_str());
+  return std::strerror(failure);
 }
 
-void replaceIfChanged(const fs::path& path, const std::string& content) {
+Outcome replaceIfChanged(const fs::path& path, const std::string& content) {
   std::string old;
-  if (readFile(path, old) && old == content) return;
-  replaceFile(path, content);
+  if (readFile(path, old) && old == content) return Outcome::done();
+  if (const auto reason = replaceFile(path, content)) {
+    return Outcome::failed("Could not write " + path.string() + ": " + *reason);
+  }
+  return Outcome::done();
 }
 
 }  // namespace
@@ -168,30 +174,33 @@ std::string withQvdatDefault(std::string_view mimeappsList, std::string_view des
   return out;
 }
 
-void XdgUrlScheme::registerScheme(const std::string& programDirectory,
-                                  const std::string& programName) {
-  try {
-    const fs::path data = baseDirectory("XDG_DATA_HOME", ".local/share");
-    const fs::path config = baseDirectory("XDG_CONFIG_HOME", ".config");
-    if (data.empty() || config.empty()) return;
-    const std::string program = (fs::path(programDirectory) / programName).string();
-    replaceIfChanged(data / "applications" / kQvdatDesktopId, qvdatDesktopEntry(program));
-
-    fs::path mimeapps = config / "mimeapps.list";
-    // A linked mimeapps.list (dotfile managers) is updated where it lives.
-    std::error_code error;
-    if (fs::is_symlink(mimeapps, error)) {
-      const fs::path target = fs::canonical(mimeapps, error);
-      if (error) return;
-      mimeapps = target;
-    }
-    std::string current;
-    // Never replace a list we could not read: it would lose its other entries.
-    if (fs::exists(mimeapps, error) && !readFile(mimeapps, current)) return;
-    replaceIfChanged(mimeapps, withQvdatDefault(current, kQvdatDesktopId));
-  } catch (...) {
-    // Registration is a convenience: a start never fails for it.
+Outcome XdgSchemeRegistrar::registerScheme(const std::string& programDirectory,
+                                           const std::string& programName) {
+  const fs::path data = baseDirectory("XDG_DATA_HOME", ".local/share");
+  const fs::path config = baseDirectory("XDG_CONFIG_HOME", ".config");
+  if (data.empty() || config.empty()) {
+    return Outcome::failed("Neither HOME nor XDG_DATA_HOME and XDG_CONFIG_HOME name a directory");
   }
+  const std::string program = (fs::path(programDirectory) / programName).string();
+  const Outcome entry =
+      replaceIfChanged(data / "applications" / kQvdatDesktopId, qvdatDesktopEntry(program));
+  if (!entry.ok()) return entry;
+
+  fs::path mimeapps = config / "mimeapps.list";
+  // A linked mimeapps.list (dotfile managers) is updated where it lives.
+  std::error_code error;
+  if (fs::is_symlink(mimeapps, error)) {
+    const fs::path target = fs::canonical(mimeapps, error);
+    if (error)
+      return Outcome::failed("Could not follow " + mimeapps.string() + ": " + error.message());
+    mimeapps = target;
+  }
+  std::string current;
+  // Never replace a list we could not read: it would lose its other entries.
+  if (fs::exists(mimeapps, error) && !readFile(mimeapps, current)) {
+    return Outcome::failed("Could not read " + mimeapps.string() + ": " + std::strerror(errno));
+  }
+  return replaceIfChanged(mimeapps, withQvdatDefault(current, kQvdatDesktopId));
 }
 
 }  // namespace hedgerow

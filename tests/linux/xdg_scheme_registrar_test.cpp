@@ -1,4 +1,4 @@
-#include "platform/linux/xdg_url_scheme.h"
+#include "platform/linux/xdg_scheme_registrar.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
+
+#include "contracts/scheme_registrar_contract.h"
 
 namespace hedgerow {
 namespace {
@@ -93,7 +96,7 @@ class TemporaryHome {
   std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-TEST(XdgUrlSchemeTest, ExecArgumentQuoting) {
+TEST(XdgSchemeRegistrarTest, ExecArgumentQuoting) {
   struct Case {
     const char* argument;
     const char* written;
@@ -110,7 +113,7 @@ TEST(XdgUrlSchemeTest, ExecArgumentQuoting) {
   for (const auto& c : cases) EXPECT_EQ(desktopExecArgument(c.argument), c.written) << c.argument;
 }
 
-TEST(XdgUrlSchemeTest, MimeappsListKeepsEverythingElse) {
+TEST(XdgSchemeRegistrarTest, MimeappsListKeepsEverythingElse) {
   struct Case {
     const char* before;
     const char* after;
@@ -141,14 +144,14 @@ TEST(XdgUrlSchemeTest, MimeappsListKeepsEverythingElse) {
   }
 }
 
-TEST(XdgUrlSchemeTest, EveryStartWritesTheEntryAndTheDefault) {
+TEST(XdgSchemeRegistrarTest, EveryStartWritesTheEntryAndTheDefault) {
   for (bool explicitXdgDirs : {false, true}) {
     SCOPED_TRACE(explicitXdgDirs);
     TemporaryHome home(explicitXdgDirs);
     const fs::path mimeapps = home.configHome() / "mimeapps.list";
     writeText(mimeapps, "[Default Applications]\ntext/html=firefox.desktop\n");
 
-    XdgUrlScheme().registerScheme("/opt/hedgerow", "hedgerow");
+    EXPECT_EQ(XdgSchemeRegistrar().registerScheme("/opt/hedgerow", "hedgerow"), Outcome::done());
     const fs::path entry = home.dataHome() / "applications/hedgerow-qvdat.desktop";
     const std::string text = readText(entry);
     EXPECT_NE(text.find("\nExec=/opt/hedgerow/hedgerow %u\n"), std::string::npos) << text;
@@ -163,11 +166,11 @@ TEST(XdgUrlSchemeTest, EveryStartWritesTheEntryAndTheDefault) {
     EXPECT_EQ(*answer, "hedgerow-qvdat.desktop\n");
 
     // A start from elsewhere moves the entry; an unchanged one is not rewritten.
-    XdgUrlScheme().registerScheme("/srv/other place", "hedgerow");
+    XdgSchemeRegistrar().registerScheme("/srv/other place", "hedgerow");
     EXPECT_NE(readText(entry).find("\nExec=\"/srv/other place/hedgerow\" %u\n"), std::string::npos);
     struct stat before {};
     ASSERT_EQ(::stat(entry.c_str(), &before), 0);
-    XdgUrlScheme().registerScheme("/srv/other place", "hedgerow");
+    XdgSchemeRegistrar().registerScheme("/srv/other place", "hedgerow");
     struct stat after {};
     ASSERT_EQ(::stat(entry.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -178,18 +181,88 @@ TEST(XdgUrlSchemeTest, EveryStartWritesTheEntryAndTheDefault) {
   }
 }
 
-TEST(XdgUrlSchemeTest, FailuresAreSilent) {
+TEST(XdgSchemeRegistrarTest, FailuresNameTheFileAndTheReason) {
   TemporaryHome home(true);
   // The config home is a file, so nothing can be written under it.
   writeText(home.root() / "config", "not a directory");
-  EXPECT_NO_THROW(XdgUrlScheme().registerScheme("/opt/hedgerow", "hedgerow"));
+  const Outcome blocked = XdgSchemeRegistrar().registerScheme("/opt/hedgerow", "hedgerow");
+  EXPECT_EQ(blocked.kind(), Outcome::Kind::Failed);
+  EXPECT_NE(blocked.reason().find((home.root() / "config").string()), std::string::npos)
+      << blocked.reason();
+  EXPECT_NE(blocked.reason().find("Not a directory"), std::string::npos) << blocked.reason();
+
+  // A list that cannot be read is left alone rather than lose its entries.
+  fs::remove(home.root() / "config");
+  writeText(home.root() / "config" / "mimeapps.list", "[Default Applications]\n");
+  fs::permissions(home.root() / "config" / "mimeapps.list", fs::perms::none);
+  if (::access((home.root() / "config" / "mimeapps.list").c_str(), R_OK) != 0) {
+    const Outcome unread = XdgSchemeRegistrar().registerScheme("/opt/hedgerow", "hedgerow");
+    EXPECT_EQ(unread.kind(), Outcome::Kind::Failed);
+    EXPECT_NE(unread.reason().find("mimeapps.list"), std::string::npos) << unread.reason();
+  }
+
   ::unsetenv("HOME");
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_NO_THROW(XdgUrlScheme().registerScheme("/opt/hedgerow", "hedgerow"));
+  EXPECT_EQ(XdgSchemeRegistrar().registerScheme("/opt/hedgerow", "hedgerow").kind(),
+            Outcome::Kind::Failed);
 }
 
-TEST(XdgUrlSchemeTest, XdgOpenStartsTheRegisteredProgramWithTheLink) {
+// The program xdg would start for a qvdat link: the default for the scheme
+// and the program its desktop entry runs, unquoted as the spec of desktop
+// entries says.
+std::optional<std::string> xdgHandler(const TemporaryHome& home) {
+  const auto answer = run(home.environment() + " xdg-mime query default x-scheme-handler/qvdat");
+  if (!answer || *answer != std::string(kQvdatDesktopId) + "\n") return std::nullopt;
+  const std::string entry = readText(home.dataHome() / "applications" / kQvdatDesktopId);
+  const auto at = entry.find("\nExec=");
+  if (at == std::string::npos) return std::nullopt;
+  std::string value = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+  if (!value.ends_with(" %u")) return std::nullopt;
+  value.resize(value.size() - 3);
+  // The string escapes first, then the quoting of one argument.
+  std::string unescaped;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      c = value[++i];
+      if (c == 's') c = ' ';
+      if (c == 'n') c = '\n';
+      if (c == 't') c = '\t';
+      if (c == 'r') c = '\r';
+    } else if (c == '%' && i + 1 < value.size() && value[i + 1] == '%') {
+      ++i;
+    }
+    unescaped += c;
+  }
+  if (!unescaped.starts_with('"')) return unescaped;
+  std::string program;
+  for (std::size_t i = 1; i + 1 < unescaped.size(); ++i) {
+    if (unescaped[i] == '\\') ++i;
+    program += unescaped[i];
+  }
+  return program;
+}
+
+struct XdgSchemeRegistrarWorld {
+  std::unique_ptr<SchemeRegistrar> registrar() { return std::make_unique<XdgSchemeRegistrar>(); }
+  std::string programDirectory(const std::string& folder) {
+    return (home.root() / "programs" / folder).string();
+  }
+  std::string programFile(const std::string& directory, const std::string& name) {
+    return directory + "/" + name;
+  }
+  std::optional<std::string> handler() { return xdgHandler(home); }
+  bool breakRegistration() {
+    writeText(home.root() / ".config", "not a directory");
+    return true;
+  }
+  TemporaryHome home{false};
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Xdg, SchemeRegistrarContract, XdgSchemeRegistrarWorld);
+
+TEST(XdgSchemeRegistrarTest, XdgOpenStartsTheRegisteredProgramWithTheLink) {
   if (!run("command -v xdg-open")) GTEST_SKIP() << "xdg-open is not installed";
   TemporaryHome home(false);
   const fs::path bin = home.root() / "bin";
@@ -198,7 +271,7 @@ TEST(XdgUrlSchemeTest, XdgOpenStartsTheRegisteredProgramWithTheLink) {
                                        ".part'\nmv '" + got.string() + ".part' '" + got.string() +
                                        "'\n");
   fs::permissions(bin / "qvdat-handler", fs::perms::owner_all);
-  XdgUrlScheme().registerScheme(bin.string(), "qvdat-handler");
+  XdgSchemeRegistrar().registerScheme(bin.string(), "qvdat-handler");
 
   const std::string link = "qvdat:Evil%20Corporation@1.2.3.0:1.2.3.255";
   ASSERT_TRUE(run(home.environment() + " xdg-open '" + link + "' >/dev/null 2>&1"));

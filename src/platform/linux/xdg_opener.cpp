@@ -1,9 +1,10 @@
-#include "platform/linux/xdg_shell.h"
+#include "platform/linux/xdg_opener.h"
 
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -12,8 +13,6 @@
 namespace hedgerow {
 namespace {
 
-constexpr std::intptr_t kOpened = 42;
-constexpr std::intptr_t kOtherFailure = 5;
 // xdg-mime answers from files; a query that takes longer than this is broken.
 constexpr std::chrono::milliseconds kQueryLimit{5000};
 
@@ -104,12 +103,10 @@ std::string targetUri(const std::string& target) {
   return uri;
 }
 
-XdgShell::XdgShell(std::chrono::milliseconds openGrace) : openGrace_(openGrace) {}
+XdgOpener::XdgOpener(std::chrono::milliseconds openGrace) : openGrace_(openGrace) {}
 
-std::intptr_t XdgShell::ShellExecuteA(const std::string& verb, const std::string& target,
-                                      const std::string&, const std::string&, int) {
-  if (!verb.empty() && lower(verb) != "open") return SE_ERR_NOASSOC;
-  if (target.empty()) return SE_ERR_FNF;
+Outcome XdgOpener::open(const std::string& target) {
+  if (target.empty()) return Outcome::failed("No file or address was given");
 
   const std::optional<std::string> scheme = schemeOf(target);
   std::string mimeType;
@@ -117,7 +114,7 @@ std::intptr_t XdgShell::ShellExecuteA(const std::string& verb, const std::string
     const std::string path = scheme ? percentDecode(target.substr(target.find(':') + 1)) : target;
     const std::string local = path.rfind("//", 0) == 0 ? path.substr(2) : path;
     struct stat st {};
-    if (::stat(local.c_str(), &st) != 0) return errno == EACCES ? kOtherFailure : SE_ERR_FNF;
+    if (::stat(local.c_str(), &st) != 0) return Outcome::failed(std::strerror(errno));
     mimeType = fileType(local);
   } else {
     mimeType = "x-scheme-handler/" + *scheme;
@@ -126,25 +123,28 @@ std::intptr_t XdgShell::ShellExecuteA(const std::string& verb, const std::string
   // mailcap entry it finds; the user should rather be asked.
   if (!mimeType.empty()) {
     const std::optional<std::string> application = defaultApplication(mimeType);
-    if (application && application->empty()) return SE_ERR_NOASSOC;
+    if (application && application->empty()) {
+      return Outcome::noApplication("No application is set to open " + mimeType);
+    }
   }
 
   const CommandOutcome r = runCommand({"xdg-open", target}, openGrace_, false);
-  if (!r.finished) return kOpened;
+  if (!r.finished) return Outcome::done();
   switch (r.exitCode) {
     case 0:
-      return kOpened;
+      return Outcome::done();
     case 2:
-      return SE_ERR_FNF;
+      return Outcome::failed(std::strerror(ENOENT));
     case 3:
+      return Outcome::noApplication("xdg-open knows no application for it");
     case kCommandNotStarted:
-      return SE_ERR_NOASSOC;
+      return Outcome::noApplication("xdg-open is not installed");
     default:
-      return kOtherFailure;
+      return Outcome::failed("xdg-open failed with status " + std::to_string(r.exitCode));
   }
 }
 
-void XdgShell::showOpenWith(const std::string& target) {
+void XdgOpener::offerChooser(const std::string& target) {
   if (findProgram("gdbus").empty()) return;
   startDetached({"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
                  "--object-path", "/org/freedesktop/portal/desktop", "--method",
