@@ -18,6 +18,7 @@
 #include "blocklist/ban_table.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/posix_files.h"
+#include "platform/linux/sock_diag_connection_table.h"
 #include "platform/linux/xdg_opener.h"
 #include "platform/linux/xdg_scheme_registrar.h"
 #include "platform/qt/qt_form_view.h"
