@@ -41,11 +41,10 @@ struct BlockListLoad {
 
 // Reads block list file bytes into slots 0 upward of table, which must be
 // empty with all bounds 0. Empty lines are skipped: entry lines fill the
-// slots in file order, up to the table's last slot. A line without ":" counts as failed and stays in the
-// table with bounds 0; an address that does not convert leaves its bound at
-// 0 and the line still counts as loaded.
-// letEventsRun, when set, runs after the first single-address line and after
-// every kLinesPerEventRun-th one after it.
+// slots in file order, up to the table's last slot. A line without ":" counts as failed and stays
+// in the table with bounds 0; an address that does not convert leaves its bound at 0 and the line
+// still counts as loaded. letEventsRun, when set, runs after the first single-address line and
+// after every kLinesPerEventRun-th one after it.
 BlockListLoad loadBlockList(std::string_view bytes, BlockTable& table,
                             const std::function<void()>& letEventsRun = {});
 

@@ -106,7 +106,8 @@ void frmMain::Form_Unload() {
   if (!settings.ok()) {
     platform_.ui.messageBox("Could not save the settings to " +
                                 platform_.process.pathInProgramDirectory(kSettingsFileName) +
-                                ":\n" + settings.reason() + "\n\nThe file on disk was left as it was.",
+                                ":\n" + settings.reason() +
+                                "\n\nThe file on disk was left as it was.",
                             kAppTitle, MessageIcon::Critical);
     platform_.process.endProcess(1);
   }

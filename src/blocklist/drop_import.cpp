@@ -129,8 +129,9 @@ DropImportResult importDroppedFile(const DropData& data, const DropImportHost& h
   // refuses those and oversized files without reading them.
   const Outcome read = host.files.readAll(path, kLargestDroppedFile, bytes);
   if (!read.ok()) {
-    host.ui.messageBox("Could not read " + path + ":\n" + read.reason() + "\n\nNothing was imported.",
-                       kAppTitle, MessageIcon::Exclamation);
+    host.ui.messageBox(
+        "Could not read " + path + ":\n" + read.reason() + "\n\nNothing was imported.", kAppTitle,
+        MessageIcon::Exclamation);
     return result;
   }
 

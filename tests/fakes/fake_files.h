@@ -26,12 +26,12 @@ class FakeFiles : public Files {
                           std::unique_ptr<FileLock>& lock) override;
 
   std::map<std::string, std::string> contents;
-  std::set<std::string> unopenable;   // openOrCreate and readAll fail ("Permission denied")
-  std::set<std::string> unwritable;   // writeAtomically fails ("No space left on device")
-  std::set<std::string> special;      // not regular files: a pipe, a device (kNotARegularFile)
-  std::set<std::string> heldElsewhere;     // lock files another process holds
-  std::set<std::string> busyTemporaries;   // temporaries whose writer is still at work
-  std::set<std::string> locked;       // lock files this object holds now
+  std::set<std::string> unopenable;       // openOrCreate and readAll fail ("Permission denied")
+  std::set<std::string> unwritable;       // writeAtomically fails ("No space left on device")
+  std::set<std::string> special;          // not regular files: a pipe, a device (kNotARegularFile)
+  std::set<std::string> heldElsewhere;    // lock files another process holds
+  std::set<std::string> busyTemporaries;  // temporaries whose writer is still at work
+  std::set<std::string> locked;           // lock files this object holds now
   int writes = 0;
   // Called between the temporary write and the rename; lets a test act as
   // another instance saving at that moment.

@@ -203,7 +203,8 @@ Outcome PosixFiles::removeLeftoverTemporaries(const std::string& path) {
 
 Outcome PosixFiles::lockExclusively(const std::string& lockPath, std::chrono::milliseconds wait,
                                     std::unique_ptr<FileLock>& lock) {
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  const int fd =
+      ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return failure(errno);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
