@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 namespace {
@@ -12,16 +13,19 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// GetModuleFileNameA cuts long paths short without saying so other than by
+// The program's path as UTF-8, from the wide call, so a folder whose name
+// the code page cannot hold still gives paths the files binding can open.
+// GetModuleFileNameW cuts long paths short without saying so other than by
 // filling the buffer; grow until the path fits.
 std::string moduleFileName() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =
-        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
-    if (length < buffer.size()) return std::string(buffer.data(), length);
-    if (buffer.size() >= 32768) return std::string(buffer.data(), length);
+    if (length < buffer.size() || buffer.size() >= 32768) {
+      return utf8FromWide(std::wstring_view(buffer.data(), length));
+    }
     buffer.resize(buffer.size() * 2);
   }
 }
