@@ -56,13 +56,13 @@ class Win32FilesHarness {
   std::string plantLeftover(const std::string& name, int number, bool writerAlive) {
     const std::string leftover = name + ".tmp-99999-" + std::to_string(number);
     put(leftover, "half a save");
+    fs::last_write_time(systemPath(path(leftover)),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
     if (writerAlive) {
       // A writer keeps its temporary file open without sharing.
       held_.push_back(CreateFileW(wideFromUtf8(path(leftover)).c_str(), GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
-    fs::last_write_time(systemPath(path(leftover)),
-                        fs::file_time_type::clock::now() - std::chrono::hours(1));
     return leftover;
   }
   void takeNextTemporaryNames(const std::string& name, int count) {
