@@ -452,6 +452,33 @@ TEST_F(RealFilesStartTest, BadContentIsLoadedAsFarAsItGoesAndWrittenBackWhole) {
   }
 }
 
+TEST_F(RealFilesStartTest, LeftoversOfACrashAndARepeatedProcessIdStopNoSave) {
+  put(file, "a:127.0.0.1\r\n");
+  // A crash an hour ago, by a process with another id ...
+  for (const char* name : {".Guarding.P2P.tmp-4242-0", ".ZI2Config.p2p.tmp-4242-3"}) {
+    put(dir / name, "half a save");
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  // ... and fresh ones under this process's id, as in a PID namespace where
+  // ids repeat: too young to remove, so the saves must pass them over.
+  std::vector<std::string> taken;
+  for (int n = 0; n < 20; ++n) {
+    for (const char* stem : {".Guarding.P2P.tmp-", ".ZI2Config.p2p.tmp-"}) {
+      taken.push_back(stem + std::to_string(::getpid()) + "-" + std::to_string(n));
+      put(dir / taken.back(), "taken");
+    }
+  }
+  EXPECT_EQ(startAndClose(), 0);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(readEntryLines(slurp(file)), std::vector<std::string>{"a:127.0.0.1"});
+  std::vector<std::string> left = strayFiles();
+  std::vector<std::string> expected = taken;
+  expected.insert(expected.end(), {"Guarding.P2P.lock", "ZI2Config.p2p"});
+  std::sort(left.begin(), left.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
 TEST_F(RealFilesStartTest, ADirectoryWhereTheListShouldBeEndsStartUpWithTheReason) {
   fs::create_directory(file);
   EXPECT_EQ(startAndClose(), 1);

@@ -140,6 +140,11 @@ TEST(Win32Files, AListWhosePathReachesTheLengthLimitLoadsAndSaves) {
   ASSERT_EQ(folder.size(), folderLength);
   fs::create_directory(systemPath(folder));
   loadSaveAndLock(files, folder);
+  // Wine's wide calls take long paths as they are; Windows needs the prefix.
+  const std::wstring temporary = widePathFromUtf8(folder + "\\Guarding.P2P.tmp-4294967295-9");
+  EXPECT_EQ(temporary.substr(0, 4), L"\\\\?\\");
+  EXPECT_EQ(utf8FromWide(temporary.substr(4)), folder + "\\Guarding.P2P.tmp-4294967295-9");
+  EXPECT_EQ(widePathFromUtf8("Guarding.P2P"), L"Guarding.P2P") << "short paths stay as given";
 }
 
 TEST(Win32Files, AFolderNamedBeyondTheCodePageWorks) {
