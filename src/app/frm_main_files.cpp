@@ -20,8 +20,9 @@ void frmMain::loadBlockListFile() {
   Outcome opened = platform_.files.openOrCreate(path, length);
   // A list that cannot be read must not go on to be replaced by an empty one
   // at the next save, so a failed read ends the program like a failed open.
-  if (opened.ok() && length > 0)
+  if (opened.ok() && length > 0) {
     opened = platform_.files.readAll(path, kLargestBlockListFile, bytes);
+  }
   if (!opened.ok()) {
     platform_.ui.messageBox("Could not open the block list " + path + ":\n" + opened.reason(),
                             kAppTitle, MessageIcon::Critical);
