@@ -53,14 +53,31 @@ std::string entryTextFromLink(std::string_view link) {
   return entry;
 }
 
-std::string blockLinkMessage(std::string_view entry, AddResult result, const FileError* unsaved) {
+std::string quotedEntry(std::string_view entry) {
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + string.
   std::string quoted(1, '\'');
-  quoted.append(entry);
+  if (entry.size() > kLongestQuotedEntry) {
+    quoted.append(entry.substr(0, kLongestQuotedEntry));
+    quoted += "...";
+  } else {
+    quoted.append(entry);
+  }
   quoted += '\'';
-  if (result == AddResult::Stored && unsaved != nullptr) {
+  return quoted;
+}
+
+std::string tooLongLinkMessage(std::string_view entry) {
+  return "Did not add " + quotedEntry(entry) + " to blocklist: it is " +
+         std::to_string(entry.size()) + " characters long, more than the " +
+         std::to_string(kLongestLinkEntry) + " a block entry may have.";
+}
+
+std::string blockLinkMessage(std::string_view entry, AddResult result, const Outcome& saved,
+                             std::string_view listPath) {
+  const std::string quoted = quotedEntry(entry);
+  if (result == AddResult::Stored && !saved.ok()) {
     return "Did not add " + quoted + " to blocklist: could not save the block list to " +
-           unsaved->path + ":\n" + unsaved->reason;
+           std::string(listPath) + ":\n" + saved.reason();
   }
   switch (result) {
     case AddResult::Stored:

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "blocklist/ban_table.h"
-#include "platform/files.h"
+#include "platform/outcome.h"
 
 namespace hedgerow {
 
@@ -22,10 +22,25 @@ std::string blockLinkFromCommandLine(std::string_view commandLine);
 // two hex digits stays as it is).
 std::string entryTextFromLink(std::string_view link);
 
+// An entry text from a link longer than this is refused before it reaches
+// the table: no real name comes near, and a page can hand over megabytes.
+inline constexpr std::size_t kLongestLinkEntry = 1024;
+// A message quotes at most this many characters of an entry text.
+inline constexpr std::size_t kLongestQuotedEntry = 80;
+
+// entry between single quotes: whole, or its first kLongestQuotedEntry
+// characters followed by "...".
+std::string quotedEntry(std::string_view entry);
+
 // What the user is told after ADDBANRANGE(entry) answered result and the
-// block list file was written, or could not be (unsaved: then a stored entry
-// ends with the process and was not added).
+// block list file at listPath was written, or could not be (saved not ok:
+// then a stored entry ends with the process and was not added).
 std::string blockLinkMessage(std::string_view entry, AddResult result,
-                             const FileError* unsaved = nullptr);
+                             const Outcome& saved = Outcome::done(),
+                             std::string_view listPath = {});
+
+// What the user is told when a link's entry text is longer than
+// kLongestLinkEntry and nothing was added.
+std::string tooLongLinkMessage(std::string_view entry);
 
 }  // namespace hedgerow

@@ -69,7 +69,9 @@ BlockListLoad loadBlockList(std::string_view bytes, BlockTable& table,
   int singleLines = 0;
   while (!reader.atEnd()) {
     const std::string_view line = reader.next();
-    if (line.empty()) break;
+    // A blank line that a hand edit left among the entries hides none of
+    // the entries after it.
+    if (line.empty()) continue;
     load.lines.emplace_back(line);
     const int k = static_cast<int>(load.lines.size()) - 1;
     if (k >= kBanTableSlots) {
@@ -126,8 +128,7 @@ std::vector<std::string> readEntryLines(std::string_view bytes) {
   TextLineReader reader(bytes);
   while (!reader.atEnd()) {
     const std::string_view line = reader.next();
-    if (line.empty()) break;
-    lines.emplace_back(line);
+    if (!line.empty()) lines.emplace_back(line);
   }
   return lines;
 }

@@ -3,6 +3,8 @@
 // main window does the file access.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,15 @@
 namespace hedgerow {
 
 inline constexpr const char* kBlockListFileName = "Guarding.P2P";
+// Beside the list; held while an instance reads, merges and replaces the
+// list, so two instances saving at once both keep their entries.
+inline constexpr const char* kBlockListLockFileName = "Guarding.P2P.lock";
+// How long a save waits for another instance's save to finish; one takes
+// milliseconds.
+inline constexpr std::chrono::milliseconds kBlockListLockWait{10000};
+// Far above any list the program writes (4097 lines of entry texts) or
+// reads back, yet small enough to hold in memory.
+inline constexpr std::uint64_t kLargestBlockListFile = 256ull << 20;
 
 // Pending events run after every this many single-address lines of a load.
 // A count rather than a clock keeps loads repeatable; a full table parses in
@@ -25,16 +36,15 @@ struct BlockListLoad {
   int profiles = 0;   // lines loaded as entries
   double ips = 0;     // addresses in them; beyond 32 bits, and negative for reversed ranges
   int notLoaded = 0;  // entry lines beyond the table's last slot
-  std::vector<std::string> lines;  // every entry line up to the first empty one, loaded or not
+  std::vector<std::string> lines;  // every non-empty line, loaded or not
 };
 
 // Reads block list file bytes into slots 0 upward of table, which must be
-// empty with all bounds 0. Reading stops at the first empty line and after
-// the table's last slot. A line without ":" counts as failed and stays in the
-// table with bounds 0; an address that does not convert leaves its bound at
-// 0 and the line still counts as loaded.
-// letEventsRun, when set, runs after the first single-address line and after
-// every kLinesPerEventRun-th one after it.
+// empty with all bounds 0. Empty lines are skipped: entry lines fill the
+// slots in file order, up to the table's last slot. A line without ":" counts as failed and stays
+// in the table with bounds 0; an address that does not convert leaves its bound at 0 and the line
+// still counts as loaded. letEventsRun, when set, runs after the first single-address line and
+// after every kLinesPerEventRun-th one after it.
 BlockListLoad loadBlockList(std::string_view bytes, BlockTable& table,
                             const std::function<void()>& letEventsRun = {});
 
@@ -49,7 +59,7 @@ std::string formatCount(double count);
 // CR LF, empty slots included.
 std::string blockListFileBytes(const BlockTable& table);
 
-// Every line of block list file bytes up to the first empty one, uncapped.
+// Every non-empty line of block list file bytes, uncapped.
 std::vector<std::string> readEntryLines(std::string_view bytes);
 
 // The texts of the table's entries in slot order.

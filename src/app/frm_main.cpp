@@ -1,6 +1,8 @@
 #include "app/frm_main.h"
 
+#include "app/block_list_file.h"
 #include "app/main_window_layout.h"
+#include "app/settings_file.h"
 
 namespace hedgerow {
 
@@ -81,15 +83,20 @@ void frmMain::Form_Resize() {
 }
 
 void frmMain::Form_Unload() {
-  if (auto error = writeBlockListFile()) {
-    platform_.ui.messageBox("Could not save the block list to " + error->path + ":\n" +
-                                error->reason + "\n\nThe file on disk was left as it was.",
+  const Outcome list = writeBlockListFile();
+  if (!list.ok()) {
+    platform_.ui.messageBox("Could not save the block list to " +
+                                platform_.process.pathInProgramDirectory(kBlockListFileName) +
+                                ":\n" + list.reason() + "\n\nThe file on disk was left as it was.",
                             kAppTitle, MessageIcon::Critical);
     platform_.process.endProcess(1);
   }
-  if (auto error = SaveSettings()) {
-    platform_.ui.messageBox("Could not save the settings to " + error->path + ":\n" +
-                                error->reason + "\n\nThe file on disk was left as it was.",
+  const Outcome settings = SaveSettings();
+  if (!settings.ok()) {
+    platform_.ui.messageBox("Could not save the settings to " +
+                                platform_.process.pathInProgramDirectory(kSettingsFileName) +
+                                ":\n" + settings.reason() +
+                                "\n\nThe file on disk was left as it was.",
                             kAppTitle, MessageIcon::Critical);
     platform_.process.endProcess(1);
   }

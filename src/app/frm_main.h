@@ -85,9 +85,11 @@ class frmMain : private GuardListener {
  private:
   // Block list file and settings file.
   void loadBlockListFile();
-  std::optional<FileError> writeBlockListFile();
+  // Under the lock beside the list: merges what other instances wrote, then
+  // replaces the file. The reason of a failure is ready to show.
+  Outcome writeBlockListFile();
   void LoadSettings();
-  std::optional<FileError> SaveSettings();
+  Outcome SaveSettings();
   // The qvdat scheme and block links.
   void takeBlockLinkFromCommandLine();
   void registerUrlScheme();

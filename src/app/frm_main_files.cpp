@@ -4,20 +4,27 @@
 #include "app/block_list_file.h"
 #include "app/frm_main.h"
 #include "app/settings_file.h"
+#include "blocklist/html_export.h"
 #include "guard/aggression.h"
 
 namespace hedgerow {
 
 void frmMain::loadBlockListFile() {
   const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  // Temporary files of saves that died half way would otherwise pile up.
+  for (const char* name : {kBlockListFileName, kSettingsFileName, kHtmlExportFileName}) {
+    (void)platform_.files.removeLeftoverTemporaries(platform_.process.pathInProgramDirectory(name));
+  }
   std::uint64_t length = 0;
   std::string bytes;
-  std::optional<FileError> error = platform_.files.openOrCreate(path, length);
+  Outcome opened = platform_.files.openOrCreate(path, length);
   // A list that cannot be read must not go on to be replaced by an empty one
   // at the next save, so a failed read ends the program like a failed open.
-  if (!error && length > 0) error = platform_.files.readAll(path, bytes);
-  if (error) {
-    platform_.ui.messageBox("Could not open the block list " + error->path + ":\n" + error->reason,
+  if (opened.ok() && length > 0) {
+    opened = platform_.files.readAll(path, kLargestBlockListFile, bytes);
+  }
+  if (!opened.ok()) {
+    platform_.ui.messageBox("Could not open the block list " + path + ":\n" + opened.reason(),
                             kAppTitle, MessageIcon::Critical);
     platform_.process.endProcess(1);
   }
@@ -31,20 +38,31 @@ void frmMain::loadBlockListFile() {
   UPDATELIST();
 }
 
-std::optional<FileError> frmMain::writeBlockListFile() {
+Outcome frmMain::writeBlockListFile() {
   const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  const std::string lockPath = platform_.process.pathInProgramDirectory(kBlockListLockFileName);
+  // Without the lock, two instances saving at once each merge the file as it
+  // was before either wrote, and the later rename drops the other's entries.
+  std::unique_ptr<FileLock> lock;
+  const Outcome locked = platform_.files.lockExclusively(lockPath, kBlockListLockWait, lock);
+  if (!locked.ok()) {
+    if (locked.reason() != kLockHeldElsewhere) {
+      return Outcome::failed("Could not lock " + lockPath + ": " + locked.reason());
+    }
+    return Outcome::failed("Another Hedgerow kept " + lockPath + " locked for " +
+                           std::to_string(kBlockListLockWait.count() / 1000) +
+                           " seconds; it may still be saving");
+  }
   // Another instance (a block-link start, say) may have written entries since
   // this one read the file; they are kept. An unreadable file has nothing to
   // keep, and the write below reports what is wrong with it.
   std::string now;
-  if (!platform_.files.readAll(path, now)) {
+  if (platform_.files.readAll(path, kLargestBlockListFile, now).ok()) {
     if (mergeBlockList(table_, blockListBase_, now).added > 0) UPDATELIST();
   }
-  if (auto error = platform_.files.writeAtomically(path, blockListFileBytes(table_))) {
-    return error;
-  }
-  blockListBase_ = entryTexts(table_);
-  return std::nullopt;
+  Outcome written = platform_.files.writeAtomically(path, blockListFileBytes(table_));
+  if (written.ok()) blockListBase_ = entryTexts(table_);
+  return written;
 }
 
 void frmMain::LoadSettings() {
@@ -53,8 +71,8 @@ void frmMain::LoadSettings() {
   std::uint64_t length = 0;
   std::string bytes;
   // Without a readable file the design values stand and the window is shown.
-  if (platform_.files.openOrCreate(path, length) || length == 0 ||
-      platform_.files.readAll(path, bytes)) {
+  if (!platform_.files.openOrCreate(path, length).ok() || length == 0 ||
+      !platform_.files.readAll(path, kLargestSettingsFile, bytes).ok()) {
     window.show();
     return;
   }
@@ -82,7 +100,7 @@ void frmMain::LoadSettings() {
   tmr1_->setInterval(intervalForAggression(a));
 }
 
-std::optional<FileError> frmMain::SaveSettings() {
+Outcome frmMain::SaveSettings() {
   const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
   return platform_.files.writeAtomically(
       path, settingsFileBytes(view_->checkBox("Check1").value(), view_->label("Label2").caption()));

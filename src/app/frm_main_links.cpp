@@ -1,5 +1,6 @@
 // Block links, the qvdat scheme and the HTML export.
 #include "app/block_link.h"
+#include "app/block_list_file.h"
 #include "app/frm_main.h"
 #include "app/open_document.h"
 #include "blocklist/html_export.h"
@@ -19,27 +20,30 @@ void frmMain::registerUrlScheme() {
 
 void frmMain::handleBlockLink(const std::string& link) {
   const std::string entry = entryTextFromLink(link);
-  const AddResult result = ADDBANRANGE(entry);
+  const bool tooLong = entry.size() > kLongestLinkEntry;
+  const AddResult result = tooLong ? AddResult::RefusedText : ADDBANRANGE(entry);
   // A file that cannot be written is left as it was; the link start goes on
   // to its message and its end either way.
-  const std::optional<FileError> unsaved = writeBlockListFile();
+  const Outcome saved = writeBlockListFile();
   (void)SaveSettings();
   view_->window().hide();
   // Ending at once runs no destructor, so the icon goes now.
   tray_->removeIcon();
   // The table ends with the process: an entry that did not reach the file
   // was not added.
-  const bool added = result == AddResult::Stored && !unsaved;
-  platform_.ui.messageBox(blockLinkMessage(entry, result, unsaved ? &*unsaved : nullptr),
-                          kBlockLinkTitle,
-                          added ? MessageIcon::Information : MessageIcon::Exclamation);
+  const bool added = result == AddResult::Stored && saved.ok();
+  const std::string listPath = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  platform_.ui.messageBox(
+      tooLong ? tooLongLinkMessage(entry) : blockLinkMessage(entry, result, saved, listPath),
+      kBlockLinkTitle, added ? MessageIcon::Information : MessageIcon::Exclamation);
   platform_.process.endProcess(0);
 }
 
 void frmMain::mnuFile_Save_Click() {
-  const std::string path = platform_.process.pathInProgramDirectory("list.HTML");
-  if (auto error = platform_.files.writeAtomically(path, exportHtml(table_))) {
-    platform_.ui.messageBox("Could not save the list to " + error->path + ":\n" + error->reason,
+  const std::string path = platform_.process.pathInProgramDirectory(kHtmlExportFileName);
+  const Outcome saved = platform_.files.writeAtomically(path, exportHtml(table_));
+  if (!saved.ok()) {
+    platform_.ui.messageBox("Could not save the list to " + path + ":\n" + saved.reason(),
                             kAppTitle, MessageIcon::Exclamation);
     return;
   }

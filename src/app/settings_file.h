@@ -3,12 +3,15 @@
 // window does the file access and applies the values.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace hedgerow {
 
 inline constexpr const char* kSettingsFileName = "ZI2Config.p2p";
+// The file holds two short lines; anything this large is not a settings file.
+inline constexpr std::uint64_t kLargestSettingsFile = 1ull << 20;
 
 struct StoredSettings {
   bool launchMinimised = false;  // line 1 reads as exactly 1

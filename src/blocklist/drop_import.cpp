@@ -125,10 +125,13 @@ DropImportResult importDroppedFile(const DropData& data, const DropImportHost& h
     return result;
   }
   std::string bytes;
-  if (auto error = host.files.readAll(path, bytes)) {
+  // A dropped name may be a pipe, a device or a link to one: the binding
+  // refuses those and oversized files without reading them.
+  const Outcome read = host.files.readAll(path, kLargestDroppedFile, bytes);
+  if (!read.ok()) {
     host.ui.messageBox(
-        "Could not read " + error->path + ":\n" + error->reason + "\n\nNothing was imported.",
-        kAppTitle, MessageIcon::Exclamation);
+        "Could not read " + path + ":\n" + read.reason() + "\n\nNothing was imported.", kAppTitle,
+        MessageIcon::Exclamation);
     return result;
   }
 

@@ -18,6 +18,9 @@ namespace hedgerow {
 
 inline constexpr const char* kUnrecognizedFile = "Unrecognized file.";
 inline constexpr const char* kNotAuthenticated = "File could not be authenticated.";
+// Published block lists with every range run to tens of megabytes; a file
+// above this is none, and reading it would only exhaust memory.
+inline constexpr std::uint64_t kLargestDroppedFile = 256ull << 20;
 
 // Reads delimited fields from bytes held by the caller, which must outlive
 // the reader. Blanks (space, tab) before a field are skipped. A field that
@@ -70,7 +73,8 @@ struct DropImportResult {
 // Imports the first dropped file. Wrong extension: "Unrecognized file."; a
 // check number that does not match: "File could not be authenticated.";
 // nothing added in either case. A drop without a file, or a file that cannot
-// be read, adds nothing and says so, naming the file and the reason. Every
+// be read (a pipe, a device, a folder, one above kLargestDroppedFile bytes),
+// adds nothing and says so, naming the file and the reason. Every
 // further field goes to ADDBANRANGE in file order, exactly as if typed, and
 // each stored entry is at once the list's new last row; when the list fills
 // up, one message says how many entries were not added. Fields that could

@@ -10,6 +10,8 @@
 
 namespace hedgerow {
 
+inline constexpr const char* kHtmlExportFileName = "list.HTML";
+
 // The link text of an entry text: every ":" becomes "@", then every "-"
 // becomes ":". Bytes a browser would drop or re-encode on the way back ("%",
 // controls, bytes above 127, a "/" at either end, a blank at the end) are written as %HH, so the

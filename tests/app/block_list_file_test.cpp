@@ -75,10 +75,14 @@ TEST(BlockListLoadTest, LinesBecomeEntriesAndAReport) {
        "x:1.2.3.4-1.2.3.9-1.2.3.20\r\n",
        {{"x:1.2.3.4-1.2.3.9-1.2.3.20", "x", kIp1234, kIp1234 + 5}},
        "Successfully loaded 6 IPs from 1 profiles.\r\n\r\n"},
-      {"reading stops at the first empty line",
-       "a:1.2.3.4\r\nb:1.2.3.5\r\n\r\nc:1.2.3.6\r\n",
-       {{"a:1.2.3.4", "a", kIp1234, kIp1234}, {"b:1.2.3.5", "b", kIp1234 + 1, kIp1234 + 1}},
-       "Successfully loaded 2 IPs from 2 profiles.\r\n\r\n"},
+      // A hand edit may leave blank lines among the entries; stopping there
+      // would hide the rest, and the next save would delete them.
+      {"blank lines among the entries hide none after them",
+       "a:1.2.3.4\r\nb:1.2.3.5\r\n\r\n\r\nc:1.2.3.6\r\n\r\n",
+       {{"a:1.2.3.4", "a", kIp1234, kIp1234},
+        {"b:1.2.3.5", "b", kIp1234 + 1, kIp1234 + 1},
+        {"c:1.2.3.6", "c", kIp1234 + 2, kIp1234 + 2}},
+       "Successfully loaded 3 IPs from 3 profiles.\r\n\r\n"},
       {"no line end after the last line",
        "a:1.2.3.4\r\nb:1.2.3.5",
        {{"a:1.2.3.4", "a", kIp1234, kIp1234}, {"b:1.2.3.5", "b", kIp1234 + 1, kIp1234 + 1}},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/frm_main.h"
+#include "blocklist/drop_import.h"
 #include "fakes/fake_platform.h"
 
 namespace hedgerow {
@@ -306,6 +307,9 @@ TEST_F(EditorTest, FilesWithNothingToAddStaySilent) {
 TEST_F(EditorTest, ADropThatCannotBeReadChangesNothingAndSaysWhy) {
   add({"Kept:8.8.8.8"});
   fake.files.unopenable.insert("/drop/locked.P2P");
+  fake.files.special.insert("/drop/fifo.P2P");
+  // One byte above the bound; a list anywhere near it is no block list.
+  fake.files.contents["/drop/huge.P2P"] = std::string(kLargestDroppedFile + 1, '1');
   struct Case {
     std::vector<std::string> files;
     std::vector<std::string> mentions;
@@ -313,6 +317,8 @@ TEST_F(EditorTest, ADropThatCannotBeReadChangesNothingAndSaysWhy) {
       {{}, {".P2P"}},  // dragged text, not a file
       {{"/drop/locked.P2P"}, {"/drop/locked.P2P", "Permission denied"}},
       {{"/drop/vanished.P2P"}, {"/drop/vanished.P2P", "No such file or directory"}},
+      {{"/drop/fifo.P2P"}, {"/drop/fifo.P2P", kNotARegularFile}},
+      {{"/drop/huge.P2P"}, {"/drop/huge.P2P", tooLargeReason(kLargestDroppedFile)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mentions.front());

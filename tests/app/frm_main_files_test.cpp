@@ -170,6 +170,67 @@ TEST(FrmMainTwoInstancesTest, AnEntryRemovedAfterASaveStaysRemoved) {
   EXPECT_EQ(files.contents.at(kListPath), fileOf({"a:1.0.0.1"}));
 }
 
+TEST(FrmMainTwoInstancesTest, TheSaveReadsMergesAndRenamesUnderTheLock) {
+  fakes::FakeFiles files;
+  const std::string lockPath = "/opt/hedgerow/Guarding.P2P.lock";
+  bool lockedAtRename = false;
+  files.beforeRename = [&](const std::string& path) {
+    if (path == kListPath) lockedAtRename = files.locked.count(lockPath) > 0;
+  };
+  Instance only(files);
+  only.form.Form_Load();
+  only.close();
+  EXPECT_TRUE(lockedAtRename);
+  EXPECT_TRUE(files.locked.empty()) << "the lock outlives the save";
+}
+
+TEST(FrmMainTwoInstancesTest, ALockThatIsNeverFreedFailsTheSaveWithAMessage) {
+  fakes::FakeFiles files;
+  const std::string old = fileOf({"a:1.0.0.1"});
+  files.contents[kListPath] = old;
+  files.heldElsewhere.insert("/opt/hedgerow/Guarding.P2P.lock");
+  Instance only(files);
+  only.form.Form_Load();
+  only.form.ADDBANRANGE("x:9.0.0.1");
+  try {
+    only.fake.main().window_.close();
+    FAIL() << "did not end";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 1);
+  }
+  EXPECT_EQ(files.contents.at(kListPath), old);
+  ASSERT_EQ(only.fake.ui.messages.size(), 1u);
+  EXPECT_EQ(only.fake.ui.messages[0].text,
+            "Could not save the block list to /opt/hedgerow/Guarding.P2P:\nAnother Hedgerow kept "
+            "/opt/hedgerow/Guarding.P2P.lock locked for 10 seconds; it may still be saving\n\n"
+            "The file on disk was left as it was.");
+}
+
+TEST_F(FrmMainFilesTest, StartUpRemovesTemporariesOfSavesThatDied) {
+  fake.files.contents[kListPath] = fileOf({"a:1.0.0.1"});
+  fake.files.contents[kListPath + ".tmp"] = "half a save";
+  fake.files.contents[kSettingsPath + ".tmp"] = "half a save";
+  fake.files.contents["/opt/hedgerow/list.HTML.tmp3"] = "half a save";
+  fake.files.contents[kListPath + ".tmp1"] = "another instance is writing this";
+  fake.files.busyTemporaries.insert(kListPath + ".tmp1");
+  fake.files.contents["/opt/hedgerow/notes.txt"] = "not ours";
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : fake.files.contents) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{kListPath, kListPath + ".tmp1", kSettingsPath,
+                                             "/opt/hedgerow/notes.txt"}));
+}
+
+TEST_F(FrmMainFilesTest, BlankLinesInTheListLoseNoEntryAndTheSaveWritesThePaddingAfterThem) {
+  fake.files.contents[kListPath] = "a:1.0.0.1\r\n\r\nb:1.0.0.2\r\n\r\n\r\nc:1.0.0.3\r\n";
+  frmMain form(fake.platform(), *table);
+  form.Form_Load();
+  EXPECT_EQ(label("Label6(0)"), "3");
+  EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
+  EXPECT_EQ(fake.files.contents.at(kListPath), fileOf({"a:1.0.0.1", "b:1.0.0.2", "c:1.0.0.3"}));
+}
+
 struct SettingsCase {
   const char* file;
   bool windowVisible;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/block_link.h"
 #include "app/frm_main.h"
 #include "blocklist/html_export.h"
 #include "fakes/fake_platform.h"
@@ -113,6 +114,30 @@ TEST_F(FrmMainLinksTest, AnEntryThatCouldNotBeSavedIsNotReportedAsAdded) {
   EXPECT_EQ(fake.ui.messages[0].text,
             "Did not add 'Home:10.0.0.1' to blocklist: could not save the block list to "
             "/opt/hedgerow/Guarding.P2P:\nNo space left on device");
+}
+
+TEST_F(FrmMainLinksTest, AnOverlongLinkIsRefusedAndQuotedShort) {
+  const std::string name(128 * 1024, 'N');
+  fake.process.commandLine_ = "qvdat:" + name + "@1.2.3.4";
+  frmMain form(fake.platform(), table);
+  EXPECT_THROW(form.Form_Load(), ProcessEnded);
+  EXPECT_EQ(table.count(), 0);
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_EQ(fake.ui.messages[0].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(fake.ui.messages[0].text, "Did not add '" + name.substr(0, kLongestQuotedEntry) +
+                                          "...' to blocklist: it is 131080 characters long, "
+                                          "more than the 1024 a block entry may have.");
+}
+
+TEST_F(FrmMainLinksTest, ALinkOfTheLongestAllowedEntryIsAdded) {
+  const std::string name(kLongestLinkEntry - 8, 'N');
+  fake.process.commandLine_ = "qvdat:" + name + "@1.2.3.4";
+  frmMain form(fake.platform(), table);
+  EXPECT_THROW(form.Form_Load(), ProcessEnded);
+  ASSERT_EQ(table.count(), 1);
+  EXPECT_EQ(table.slot(0).ListDat.size(), kLongestLinkEntry);
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_LT(fake.ui.messages[0].text.size(), 200u) << "the message quotes a prefix";
 }
 
 TEST_F(FrmMainLinksTest, OtherCommandLinesStartNormally) {

@@ -2,93 +2,95 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/files_contract.h"
+#include "platform/win32/win32_wide_text.h"
 #include "scratch_directory.h"
 
 namespace hedgerow {
 namespace {
 
+namespace fs = std::filesystem;
+
+// UTF-8 paths, as the program holds them.
+fs::path systemPath(const std::string& path) {
+  return fs::path(wideFromUtf8(path));
+}
+
 std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(systemPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void put(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(systemPath(path), std::ios::binary) << bytes;
 }
 
-int entriesIn(const std::string& directory) {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) {
-    ++count;
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(systemPath(directory))) {
+    names.push_back(utf8FromWide(entry.path().filename().wstring()));
   }
-  return count;
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(Win32Files, OpenOrCreateMakesAMissingFileEmptyAndMeasuresAnExistingOne) {
-  ScratchDirectory dir;
-  Win32Files files;
-  std::uint64_t length = 99;
-  ASSERT_FALSE(files.openOrCreate(dir.file("Guarding.P2P"), length));
-  EXPECT_EQ(length, 0u);
-  EXPECT_TRUE(std::filesystem::exists(dir.file("Guarding.P2P")));
-
-  put(dir.file("Guarding.P2P"), "Home:10.0.0.1\r\n");
-  ASSERT_FALSE(files.openOrCreate(dir.file("Guarding.P2P"), length));
-  EXPECT_EQ(length, 15u);
-  EXPECT_EQ(slurp(dir.file("Guarding.P2P")), "Home:10.0.0.1\r\n");
-}
-
-TEST(Win32Files, WriteAtomicallyReplacesTheContentAndLeavesNoTemporaryFile) {
-  ScratchDirectory dir;
-  Win32Files files;
-  const std::string path = dir.file("ZI2Config.p2p");
-  put(path, "an older and much longer content than the new one\r\n");
-  // Larger than one write call, with every byte value, so nothing is cut or translated.
-  std::string bytes;
-  for (int i = 0; i < (3 << 20) / 256 + 1; ++i) {
-    for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+class Win32FilesHarness {
+ public:
+  ~Win32FilesHarness() {
+    for (HANDLE held : held_) CloseHandle(held);
   }
-  ASSERT_FALSE(files.writeAtomically(path, bytes));
-  EXPECT_EQ(slurp(path), bytes);
+  Files& files() { return files_; }
+  std::string path(const std::string& name) { return dir_.file(name); }
+  void put(const std::string& name, const std::string& bytes) { hedgerow::put(path(name), bytes); }
+  std::string get(const std::string& name) { return slurp(path(name)); }
+  std::vector<std::string> names() { return namesIn(dir_.path()); }
+  void makeDirectory(const std::string& name) { fs::create_directory(systemPath(path(name))); }
+  std::string plantLeftover(const std::string& name, int number, bool writerAlive) {
+    const std::string leftover = name + ".tmp-99999-" + std::to_string(number);
+    put(leftover, "half a save");
+    fs::last_write_time(systemPath(path(leftover)),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    if (writerAlive) {
+      // A writer keeps its temporary file open without sharing.
+      held_.push_back(CreateFileW(wideFromUtf8(path(leftover)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    return leftover;
+  }
+  void takeNextTemporaryNames(const std::string& name, int count) {
+    // One process runs every test here, so earlier saves have used up some
+    // numbers; taking more than count covers them.
+    for (int n = 0; n < count + 100; ++n) {
+      put(name + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n),
+          "taken");
+    }
+  }
 
-  std::string read;
-  ASSERT_FALSE(files.readAll(path, read));
-  EXPECT_EQ(read, bytes);
-  ASSERT_FALSE(files.writeAtomically(path, ""));
-  EXPECT_EQ(slurp(path), "");
-  EXPECT_EQ(entriesIn(dir.path()), 1);
-}
+ private:
+  ScratchDirectory dir_;
+  Win32Files files_;
+  std::vector<HANDLE> held_;
+};
 
-TEST(Win32Files, FailuresNameTheFileAndTheSystemsReasonAndKeepTheOldFile) {
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, FilesContract, Win32FilesHarness);
+
+TEST(Win32Files, FailuresGiveTheSystemsReasonAndKeepTheOldFile) {
   ScratchDirectory dir;
   Win32Files files;
   std::uint64_t length = 0;
-  std::string bytes;
-
-  const auto missing = files.readAll(dir.file("missing.P2P"), bytes);
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->path, dir.file("missing.P2P"));
-  EXPECT_FALSE(missing->reason.empty());
-  EXPECT_NE(missing->reason.back(), '\n');
-  EXPECT_NE(missing->reason.back(), '.');
-
-  EXPECT_TRUE(files.openOrCreate(dir.path(), length)) << "a directory is no file";
-  EXPECT_TRUE(files.openOrCreate(dir.file("no-such-dir\\Guarding.P2P"), length));
-  EXPECT_TRUE(files.writeAtomically(dir.file("no-such-dir\\Guarding.P2P"), "x"));
-
-  // The rename onto a directory fails only after the temporary file is written.
-  const std::string blocked = dir.file("Guarding.P2P");
-  std::filesystem::create_directory(blocked);
-  const auto refused = files.writeAtomically(blocked, "new\r\n");
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->path, blocked);
-  EXPECT_TRUE(std::filesystem::is_directory(blocked));
-  EXPECT_EQ(entriesIn(dir.path()), 1) << "the temporary file is removed";
+  EXPECT_FALSE(files.openOrCreate(dir.file("no-such-dir\\Guarding.P2P"), length).ok());
+  EXPECT_FALSE(files.writeAtomically(dir.file("no-such-dir\\Guarding.P2P"), "x").ok());
+  std::unique_ptr<FileLock> lock;
+  EXPECT_FALSE(files.lockExclusively(dir.file("no-such-dir\\Guarding.P2P.lock"), {}, lock).ok());
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{});
 }
 
 TEST(Win32Files, ReadOnlyFileCannotBeOpenedForWritingNorReplaced) {
@@ -104,10 +106,55 @@ TEST(Win32Files, ReadOnlyFileCannotBeOpenedForWritingNorReplaced) {
     GTEST_SKIP() << "this file system lets the user write read-only files (root under Wine)";
   }
   std::uint64_t length = 0;
-  EXPECT_TRUE(files.openOrCreate(readOnly, length));
-  EXPECT_TRUE(files.writeAtomically(readOnly, "new\r\n"));
+  EXPECT_FALSE(files.openOrCreate(readOnly, length).ok());
+  EXPECT_FALSE(files.writeAtomically(readOnly, "new\r\n").ok());
   EXPECT_EQ(slurp(readOnly), "kept\r\n");
-  EXPECT_EQ(entriesIn(dir.path()), 1) << "the temporary file is removed";
+  EXPECT_EQ(namesIn(dir.path()).size(), 1u) << "the temporary file is removed";
+}
+
+// Every operation on the list's path, as start-up and a save use them.
+void loadSaveAndLock(Win32Files& files, const std::string& folder) {
+  const std::string list = folder + "\\Guarding.P2P";
+  std::uint64_t length = 99;
+  ASSERT_EQ(files.openOrCreate(list, length), Outcome::done());
+  EXPECT_EQ(length, 0u);
+  ASSERT_EQ(files.removeLeftoverTemporaries(list), Outcome::done());
+  std::unique_ptr<FileLock> lock;
+  ASSERT_EQ(files.lockExclusively(list + ".lock", std::chrono::milliseconds(0), lock),
+            Outcome::done());
+  ASSERT_EQ(files.writeAtomically(list, "Home:10.0.0.1\r\n"), Outcome::done());
+  std::string bytes;
+  ASSERT_EQ(files.readAll(list, 100, bytes), Outcome::done());
+  EXPECT_EQ(bytes, "Home:10.0.0.1\r\n");
+  EXPECT_EQ(slurp(list), "Home:10.0.0.1\r\n");
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"Guarding.P2P", "Guarding.P2P.lock"}));
+}
+
+TEST(Win32Files, AListWhosePathReachesTheLengthLimitLoadsAndSaves) {
+  ScratchDirectory dir;
+  Win32Files files;
+  // The list's path is 255 characters: the temporary name beside it is longer than 260.
+  const std::size_t folderLength = 255 - std::string("\\Guarding.P2P").size();
+  const std::string folder =
+      dir.path() + "\\" + std::string(folderLength - dir.path().size() - 1, 'd');
+  ASSERT_EQ(folder.size(), folderLength);
+  fs::create_directory(systemPath(folder));
+  loadSaveAndLock(files, folder);
+  // Wine's wide calls take long paths as they are; Windows needs the prefix.
+  const std::wstring temporary = widePathFromUtf8(folder + "\\Guarding.P2P.tmp-4294967295-9");
+  EXPECT_EQ(temporary.substr(0, 4), L"\\\\?\\");
+  EXPECT_EQ(utf8FromWide(temporary.substr(4)), folder + "\\Guarding.P2P.tmp-4294967295-9");
+  EXPECT_EQ(widePathFromUtf8("Guarding.P2P"), L"Guarding.P2P") << "short paths stay as given";
+}
+
+TEST(Win32Files, AFolderNamedBeyondTheCodePageWorks) {
+  ScratchDirectory dir;
+  Win32Files files;
+  const std::string folder = dir.path() + "\\Hedgerow \xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93";
+  fs::create_directory(systemPath(folder));
+  loadSaveAndLock(files, folder);
+  EXPECT_EQ(namesIn(dir.path()),
+            std::vector<std::string>{"Hedgerow \xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93"});
 }
 
 }  // namespace

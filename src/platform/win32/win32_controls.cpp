@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/win32/win32_images.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 namespace {
@@ -262,13 +263,15 @@ void Win32ListBox::drawRow(const DRAWITEMSTRUCT& item) const {
 
 void Win32ListBox::dropped(HDROP drop) {
   DropData data;
-  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  // Wide names, as UTF-8: a file whose name the code page cannot hold still
+  // reaches the files binding intact.
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
-    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-    std::string path(length + 1, '\0');
-    DragQueryFileA(drop, i, path.data(), length + 1);
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    DragQueryFileW(drop, i, path.data(), length + 1);
     path.resize(length);
-    data.files.push_back(std::move(path));
+    data.files.push_back(utf8FromWide(path));
   }
   DragFinish(drop);
   if (auto handler = onDrop) handler(data);

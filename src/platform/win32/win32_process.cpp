@@ -13,6 +13,9 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// The program's path as UTF-8, from the wide call, so a folder whose name
+// the code page cannot hold still gives paths the files binding can open.
+//
 // GetModuleFileNameW cuts long paths short without saying so other than by
 // filling the buffer; grow until the path fits.
 std::string moduleFileName() {

@@ -1,7 +1,5 @@
-// The edge between the program's UTF-8 text and the system's UTF-16: paths,
-// registry names and command lines cross it here, so a folder named
-// "Hedgerow 日本 ✓" reaches the wide API whole instead of through the
-// single-byte code page.
+// Text at the edge of the wide Windows API: the program holds UTF-8, the
+// system takes UTF-16.
 #pragma once
 
 #include <string>
@@ -9,9 +7,14 @@
 
 namespace hedgerow {
 
-// UTF-8 to UTF-16; a byte that is not valid UTF-8 becomes U+FFFD.
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::wstring wideFromUtf8(std::string_view text);
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf8FromWide(std::wstring_view text);
+
+// path in the form the wide file calls take whatever its length: a path
+// that reaches the system's 260-character limit is made absolute and given
+// the "\\?\" prefix (UNC paths "\\?\UNC\"), which lifts the limit.
+std::wstring widePathFromUtf8(std::string_view path);
 
 }  // namespace hedgerow
