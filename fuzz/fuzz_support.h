@@ -6,19 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "blocklist/ban_table.h"
+
 namespace hedgerow::fuzz {
 
-// Aborts with the property's name and where it was checked unless holds.
-inline void require(bool holds, std::string_view property,
-                    std::source_location where = std::source_location::current()) {
+// Aborts, naming the property, unless holds.
+inline void require(bool holds, std::string_view property) {
   if (holds) return;
-  std::fprintf(stderr, "%s:%u: property failed: %.*s\n", where.file_name(),
-               static_cast<unsigned>(where.line()), static_cast<int>(property.size()),
+  std::fprintf(stderr, "property failed: %.*s\n", static_cast<int>(property.size()),
                property.data());
   std::abort();
 }
@@ -40,6 +39,17 @@ inline std::vector<std::string_view> splitAtNul(std::string_view input, std::siz
   parts.push_back(input);
   parts.resize(count);
   return parts;
+}
+
+// Block table number which (0 to 3), emptied. The tables live for the whole
+// run: a fresh 4097-slot table per input would cost more than the parsing.
+// Removing from the end costs only the entries in use; the targets keep the
+// tables dense, so no entry is left behind.
+inline BlockTable& emptyTable(int which) {
+  static auto* tables = new BlockTable[4];
+  BlockTable& table = tables[which];
+  while (table.count() > 0) table.remove(table.count() - 1);
+  return table;
 }
 
 }  // namespace hedgerow::fuzz

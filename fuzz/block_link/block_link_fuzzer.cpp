@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "app/block_link.h"
@@ -38,26 +37,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (link.empty()) return 0;
 
   const std::string entry = entryTextFromLink(link);
-  auto table = std::make_unique<BlockTable>();
-  const AddResult added = ADDBANRANGE(*table, entry);
+  BlockTable& table = fuzz::emptyTable(0);
+  const AddResult added = ADDBANRANGE(table, entry);
   const std::string message = blockLinkMessage(entry, added);
   require(message.find("'" + entry + "'") != std::string::npos, "the message names the entry");
   require(message.starts_with("Added '") == (added == AddResult::Stored),
           "the message says added only when it was");
   if (added != AddResult::Stored) {
-    require(table->count() == 0, "a link that does not add leaves the table empty");
+    require(table.count() == 0, "a link that does not add leaves the table empty");
     return 0;
   }
 
-  require(table->count() == 1 && table->slot(0).ListDat == entry, "the table holds the entry");
-  auto nextStart = std::make_unique<BlockTable>();
-  const BlockListLoad load = loadBlockList(blockListFileBytes(*table), *nextStart);
-  require(nextStart->count() == 1 && nextStart->slot(0).ListDat == entry,
+  require(table.count() == 1 && table.slot(0).ListDat == entry, "the table holds the entry");
+  BlockTable& nextStart = fuzz::emptyTable(1);
+  const BlockListLoad load = loadBlockList(blockListFileBytes(table), nextStart);
+  require(nextStart.count() == 1 && nextStart.slot(0).ListDat == entry,
           "the next start lists the entry");
   if (entry.find(':') != std::string::npos) {
     // Named: the next start reads the same name and bounds.
     require(load.failed == 0 && load.profiles == 1, "a named entry loads");
-    require(nextStart->slot(0) == table->slot(0), "a named entry loads as it was added");
+    require(nextStart.slot(0) == table.slot(0), "a named entry loads as it was added");
   } else {
     // Without a name the file's reader cannot take the line: kept, bounds 0.
     require(load.failed == 1 && load.profiles == 0, "an unnamed entry is a failed line");

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,12 +39,13 @@ void checkLoad(std::string_view bytes, const BlockTable& table, const BlockListL
 
 void checkMerge(const BlockTable& loaded, const std::vector<std::string>& base,
                 std::string_view fileNow) {
-  auto table = std::make_unique<BlockTable>(loaded);
-  const std::vector<std::string> before = entryTexts(*table);
-  const BlockListMerge merge = mergeBlockList(*table, base, fileNow);
-  const std::vector<std::string> after = entryTexts(*table);
+  BlockTable& table = fuzz::emptyTable(2);
+  table = loaded;
+  const std::vector<std::string> before = entryTexts(table);
+  const BlockListMerge merge = mergeBlockList(table, base, fileNow);
+  const std::vector<std::string> after = entryTexts(table);
   require(merge.added >= 0 && merge.dropped >= 0, "merge counts not negative");
-  require(static_cast<int>(after.size()) == table->count(), "merged table stays dense");
+  require(static_cast<int>(after.size()) == table.count(), "merged table stays dense");
   require(after.size() == before.size() + merge.added, "added counts the appended entries");
   require(std::equal(before.begin(), before.end(), after.begin()), "merge takes nothing away");
 
@@ -57,15 +57,14 @@ void checkMerge(const BlockTable& loaded, const std::vector<std::string>& base,
   }
   require(expected.size() == static_cast<std::size_t>(merge.added + merge.dropped),
           "every new line of the other file is appended or counted as dropped");
-  auto scratch = std::make_unique<BlockTable>();
   for (std::size_t k = before.size(); k < after.size(); ++k) {
     require(expected.erase(after[k]) == 1, "an appended entry is a new line, once");
-    scratch->clear();
-    loadBlockList(after[k], *scratch);
-    require(scratch->slot(0) == table->slot(static_cast<int>(k)), "merge parses as the loader");
+    BlockTable& scratch = fuzz::emptyTable(3);
+    loadBlockList(after[k], scratch);
+    require(scratch.slot(0) == table.slot(static_cast<int>(k)), "merge parses as the loader");
   }
 
-  const BlockListMerge again = mergeBlockList(*table, base, fileNow);
+  const BlockListMerge again = mergeBlockList(table, base, fileNow);
   require(again.added == 0, "merging the same file twice adds nothing more");
 }
 
@@ -77,18 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = fuzz::splitAtNul(fuzz::inputText(data, size), 2);
   const std::string bytes(parts[0]);  // NULs end the first part, so none inside
 
-  auto table = std::make_unique<BlockTable>();
-  const BlockListLoad load = loadBlockList(bytes, *table);
-  checkLoad(bytes, *table, load);
+  BlockTable& table = fuzz::emptyTable(0);
+  const BlockListLoad load = loadBlockList(bytes, table);
+  checkLoad(bytes, table, load);
 
-  const std::string written = blockListFileBytes(*table);
+  const std::string written = blockListFileBytes(table);
   require(written.size() >= 2 * kBanTableSlots, "a written file holds every slot's line");
-  auto reread = std::make_unique<BlockTable>();
-  loadBlockList(written, *reread);
-  requireSameEntries(*table, *reread);
-  require(blockListFileBytes(*reread) == written,
+  BlockTable& reread = fuzz::emptyTable(1);
+  loadBlockList(written, reread);
+  requireSameEntries(table, reread);
+  require(blockListFileBytes(reread) == written,
           "writing the read back table gives the same bytes");
 
-  checkMerge(*table, load.lines, parts[1]);
+  checkMerge(table, load.lines, parts[1]);
   return 0;
 }

@@ -64,31 +64,30 @@ void requireIndexIsWalk(const BlockTable& table, BlockMatchIndex& index,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hedgerow;
   if (size == 0) return 0;
-  static auto* table = new BlockTable;  // reused: a table is 4097 strings
-  table->clear();
+  BlockTable& table = fuzz::emptyTable(0);
   std::size_t at = 1;
   for (int k = 0; k < data[0] && at + 1 < size; ++k, at += 2) {
     const double first = valueOf(data[at]);
     const double last = valueOf(data[at + 1]);
-    table->setSlot(k, BanEntry{"entry " + std::to_string(k), "entry", first, last});
+    table.setSlot(k, BanEntry{"entry " + std::to_string(k), "entry", first, last});
   }
   std::vector<double> probes;
-  for (int k = 0; k < table->count(); ++k) {
-    probes.push_back(table->slot(k).startrange);
-    probes.push_back(table->slot(k).endrange);
+  for (int k = 0; k < table.count(); ++k) {
+    probes.push_back(table.slot(k).startrange);
+    probes.push_back(table.slot(k).endrange);
   }
   for (; at < size; ++at) probes.push_back(valueOf(data[at]));
 
   BlockMatchIndex index;
-  requireIndexIsWalk(*table, index, probes);
-  if (table->count() == 0) return 0;
+  requireIndexIsWalk(table, index, probes);
+  if (table.count() == 0) return 0;
   // The same index object follows the table as the window changes it.
-  table->remove(data[0] % table->count());
-  requireIndexIsWalk(*table, index, probes);
-  BanEntry moved = table->slot(0);
+  table.remove(data[0] % table.count());
+  requireIndexIsWalk(table, index, probes);
+  BanEntry moved = table.slot(0);
   moved.ListDat = "moved";
   std::swap(moved.startrange, moved.endrange);
-  table->setSlot(table->count(), moved);
-  requireIndexIsWalk(*table, index, probes);
+  table.setSlot(table.count(), moved);
+  requireIndexIsWalk(table, index, probes);
   return 0;
 }

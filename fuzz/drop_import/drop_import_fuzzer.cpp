@@ -4,9 +4,9 @@
 // it refused. Input: entries already in the list, one per line (a first line
 // "#fill" first fills the list to a few slots short of full), NUL, the
 // dropped file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "blocklist/drop_import.h"
@@ -23,22 +23,34 @@ constexpr int kMaxListedEntries = 64;
 constexpr int kFreeSlotsWhenFilled = 6;
 constexpr const char* kDroppedPath = "/drop/ranges.P2P";
 
-void fillTable(BlockTable& table, std::string_view listed) {
+constexpr int kFillers = kAddableSlots - kFreeSlotsWhenFilled;
+
+// Table number which (0 or 1) holding the list before the drop. The fillers
+// are set directly (adding 4090 entries one by one walks the table each
+// time) and kept from one input to the next: nothing here changes an entry
+// that is in the list, it only appends.
+BlockTable& listBeforeDrop(int which, std::string_view listed) {
+  static auto* tables = new BlockTable[2];
+  static bool hasFillers[2] = {false, false};
+  const bool filled = listed.substr(0, listed.find('\n')) == "#fill";
+  BlockTable& table = tables[which];
+  const int keep = filled && hasFillers[which] ? kFillers : 0;
+  while (table.count() > keep) table.remove(table.count() - 1);
+  if (filled && !hasFillers[which]) {
+    for (int k = 0; k < kFillers; ++k) {
+      const double number = 3e9 + k;
+      table.setSlot(k, BanEntry{"filler:" + std::to_string(k), "filler", number, number});
+    }
+  }
+  hasFillers[which] = filled;
+  if (filled) listed.remove_prefix(std::min(listed.size(), listed.find('\n') + 1));
   int lines = 0;
   while (!listed.empty() && lines++ < kMaxListedEntries) {
     const auto end = listed.find('\n');
-    const std::string_view line = listed.substr(0, end);
+    ADDBANRANGE(table, listed.substr(0, end));
     listed = end == std::string_view::npos ? std::string_view() : listed.substr(end + 1);
-    if (line == "#fill" && table.count() == 0) {
-      // Set directly: adding 4090 entries one by one walks the table each time.
-      for (int k = 0; k < kAddableSlots - kFreeSlotsWhenFilled; ++k) {
-        const double number = 3e9 + k;
-        table.setSlot(k, BanEntry{"filler:" + std::to_string(k), "filler", number, number});
-      }
-      continue;
-    }
-    ADDBANRANGE(table, line);
   }
+  return table;
 }
 
 struct PlainImport {
@@ -77,10 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = fuzz::splitAtNul(fuzz::inputText(data, size), 2);
   const std::string bytes(parts[1]);
 
-  auto table = std::make_unique<BlockTable>();
-  fillTable(*table, parts[0]);
-  auto expected = std::make_unique<BlockTable>(*table);
-  const PlainImport plain = importPlainly(bytes, *expected);
+  BlockTable& table = listBeforeDrop(0, parts[0]);
+  BlockTable& expected = listBeforeDrop(1, parts[0]);
+  const PlainImport plain = importPlainly(bytes, expected);
 
   fakes::FakeUi ui;
   fakes::FakeFiles files;
@@ -88,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int hostCalls = 0;
   int hostStored = 0;
   bool hostFull = false;
-  const DropImportHost host{ui, files, *table, [&](const std::string& text) {
+  const DropImportHost host{ui, files, table, [&](const std::string& text) {
                               ++hostCalls;
-                              const AddResult result = ADDBANRANGE(*table, text);
+                              const AddResult result = ADDBANRANGE(table, text);
                               hostStored += result == AddResult::Stored;
                               hostFull = hostFull || result == AddResult::ListFull;
                               return result;
@@ -98,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DropImportResult result = importDroppedFile(DropData{{kDroppedPath}}, host);
 
   require(result.stored >= 0 && result.notAddedFull >= 0, "counts not negative");
-  require(table->count() == expected->count(), "as many entries as the plain import");
-  for (int k = 0; k < kBanTableSlots; ++k) {
-    require(table->slot(k) == expected->slot(k), "every slot as the plain import leaves it");
+  require(table.count() == expected.count(), "as many entries as the plain import");
+  for (int k = 0; k < table.count(); ++k) {
+    require(table.slot(k) == expected.slot(k), "every entry as the plain import leaves it");
   }
   require(result.stored == plain.stored && result.stored == hostStored, "stored counts agree");
   require(hostCalls == hostStored + (hostFull ? 1 : 0), "the host sees only fields that add");

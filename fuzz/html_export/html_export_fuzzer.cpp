@@ -4,7 +4,6 @@
 // gives the entry back unless the text holds "@".
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "app/block_link.h"
@@ -59,12 +58,12 @@ std::string_view takeUntil(std::string_view& page, char c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hedgerow;
-  auto table = std::make_unique<BlockTable>();
-  loadBlockList(fuzz::inputText(data, size), *table);
-  const std::string html = exportHtml(*table);
+  BlockTable& table = fuzz::emptyTable(0);
+  loadBlockList(fuzz::inputText(data, size), table);
+  const std::string html = exportHtml(table);
   std::string_view page = html;
-  for (int k = 0; k < table->count(); ++k) {
-    const std::string& text = table->slot(k).ListDat;
+  for (int k = 0; k < table.count(); ++k) {
+    const std::string& text = table.slot(k).ListDat;
     // Markup characters of an entry only ever appear escaped, so the next
     // quote or "<" after a piece starts is the fixed markup's own.
     take(page, "<A HREF='QVDAT:");
