@@ -40,7 +40,7 @@ void checkLoad(std::string_view bytes, const BlockTable& table, const BlockListL
 void checkMerge(const BlockTable& loaded, const std::vector<std::string>& base,
                 std::string_view fileNow) {
   BlockTable& table = fuzz::emptyTable(2);
-  table = loaded;
+  for (int k = 0; k < loaded.count(); ++k) table.setSlot(k, loaded.slot(k));
   const std::vector<std::string> before = entryTexts(table);
   const BlockListMerge merge = mergeBlockList(table, base, fileNow);
   const std::vector<std::string> after = entryTexts(table);
