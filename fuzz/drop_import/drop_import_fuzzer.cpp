@@ -4,7 +4,6 @@
 // it refused. Input: entries already in the list, one per line (a first line
 // "#fill" first fills the list to a few slots short of full), NUL, the
 // dropped file.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +42,10 @@ BlockTable& listBeforeDrop(int which, std::string_view listed) {
     }
   }
   hasFillers[which] = filled;
-  if (filled) listed.remove_prefix(std::min(listed.size(), listed.find('\n') + 1));
+  if (filled) {
+    const auto end = listed.find('\n');
+    listed = end == std::string_view::npos ? std::string_view() : listed.substr(end + 1);
+  }
   int lines = 0;
   while (!listed.empty() && lines++ < kMaxListedEntries) {
     const auto end = listed.find('\n');
