@@ -15,6 +15,8 @@ packages=(
   # the Windows build and its tests under Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   googletest wine64 wine
+  # the fuzz targets (clang with its libFuzzer and sanitizer runtimes)
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
