@@ -21,7 +21,7 @@ ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect
 FormSpec buildLayout() {
   using K = ControlKind;
   FormSpec form;
-  form.name = "frmMain";
+  form.name = "MainWindow";
   form.caption = kMainCaption;
   form.border = WindowBorder::FixedSingle;
   form.clientWidth = 281;

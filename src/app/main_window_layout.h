@@ -6,7 +6,7 @@
 
 namespace hedgerow {
 
-// frmMain as data: both panels, every control, the three menus.
+// MainWindow as data: both panels, every control, the three menus.
 const FormSpec& mainWindowLayout();
 
 }  // namespace hedgerow

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/main_window_layout.h"
-#include "blocklist/range_editor.h"
+#include "app/range_dialog.h"
 
 namespace hedgerow {
 namespace {
@@ -136,7 +136,7 @@ TEST(QtFormView, BuildsEachKindAtItsRectangleWithItsCaptionAndState) {
 // The rectangles were drawn for a narrower font than any stand-in here; a
 // caption wider than its control is cut ("Aggression" with no colon).
 TEST(QtFormView, EveryCaptionOfTheProgramsFormsFitsItsControl) {
-  for (const FormSpec* form : {&mainWindowLayout(), &rangeEditorLayout()}) {
+  for (const FormSpec* form : {&mainWindowLayout(), &rangeDialogLayout()}) {
     QtFormView view(*form);
     for (const ControlSpec& control : form->controls) {
       if (control.caption.empty()) continue;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/main_window_layout.h"
-#include "blocklist/range_editor.h"
+#include "app/range_dialog.h"
 #include "win32_test_support.h"
 
 // DROPFILES, the record behind an HDROP.
@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, ShowHideAndMinimiseReportResize) {
 }
 
 TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
-  Win32FormView view(rangeEditorLayout());
+  Win32FormView view(rangeDialogLayout());
   HWND hwnd = view.hwnd();
   const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
   EXPECT_TRUE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
@@ -340,7 +340,7 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
 }
 
 TEST(Win32FormViewTest, ButtonClickRaisesOnClick) {
-  Win32FormView view(rangeEditorLayout());
+  Win32FormView view(rangeDialogLayout());
   int clicks = 0;
   view.button("Command1").onClick = [&] { ++clicks; };
   SendMessageA(view.controlWindow("Command1"), BM_CLICK, 0, 0);
@@ -348,7 +348,7 @@ TEST(Win32FormViewTest, ButtonClickRaisesOnClick) {
 }
 
 TEST(Win32FormViewTest, CloseRunsOnCloseBeforeTheWindowGoes) {
-  Win32FormView view(rangeEditorLayout());
+  Win32FormView view(rangeDialogLayout());
   HWND hwnd = view.hwnd();
   view.window().show();
   int closes = 0;
@@ -363,7 +363,7 @@ TEST(Win32FormViewTest, CloseRunsOnCloseBeforeTheWindowGoes) {
 }
 
 TEST(Win32FormViewTest, FormMayDestroyItselfInsideOnClose) {
-  auto view = std::make_unique<Win32FormView>(rangeEditorLayout());
+  auto view = std::make_unique<Win32FormView>(rangeDialogLayout());
   HWND hwnd = view->hwnd();
   view->window().show();
   // As the dialog does from its close box and its own button.

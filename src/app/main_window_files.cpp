@@ -2,14 +2,14 @@
 #include <cstdint>
 
 #include "app/block_list_file.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/settings_file.h"
 #include "blocklist/html_export.h"
 #include "guard/aggression.h"
 
 namespace hedgerow {
 
-void frmMain::loadBlockListFile() {
+void MainWindow::loadBlockListFile() {
   const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
   // Temporary files of saves that died half way would otherwise pile up.
   for (const char* name : {kBlockListFileName, kSettingsFileName, kHtmlExportFileName}) {
@@ -35,10 +35,10 @@ void frmMain::loadBlockListFile() {
   status_->append(loadReport(load));
   view_->label("Label6(0)").setCaption(std::to_string(load.profiles));
   view_->label("Label6(1)").setCaption(formatCount(load.ips));
-  UPDATELIST();
+  refreshList();
 }
 
-Outcome frmMain::writeBlockListFile() {
+Outcome MainWindow::writeBlockListFile() {
   const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
   const std::string lockPath = platform_.process.pathInProgramDirectory(kBlockListLockFileName);
   // Without the lock, two instances saving at once each merge the file as it
@@ -58,14 +58,14 @@ Outcome frmMain::writeBlockListFile() {
   // keep, and the write below reports what is wrong with it.
   std::string now;
   if (platform_.files.readAll(path, kLargestBlockListFile, now).ok()) {
-    if (mergeBlockList(table_, blockListBase_, now).added > 0) UPDATELIST();
+    if (mergeBlockList(table_, blockListBase_, now).added > 0) refreshList();
   }
   Outcome written = platform_.files.writeAtomically(path, blockListFileBytes(table_));
   if (written.ok()) blockListBase_ = entryTexts(table_);
   return written;
 }
 
-void frmMain::LoadSettings() {
+void MainWindow::loadSettings() {
   Window& window = view_->window();
   const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
   std::uint64_t length = 0;
@@ -97,10 +97,10 @@ void frmMain::LoadSettings() {
   // label and the interval still follow the stored value.
   view_->slider("Slider1").setValue(roundHalfToEven(a));
   view_->label("Label2").setCaption(shortestDecimal(a) + "%");
-  tmr1_->setInterval(intervalForAggression(a));
+  guardTimer_->setInterval(intervalForAggression(a));
 }
 
-Outcome frmMain::SaveSettings() {
+Outcome MainWindow::saveSettings() {
   const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
   return platform_.files.writeAtomically(
       path, settingsFileBytes(view_->checkBox("Check1").value(), view_->label("Label2").caption()));

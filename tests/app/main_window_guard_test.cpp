@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "blocklist/ip_number.h"
 #include "fakes/fake_platform.h"
 
@@ -14,10 +14,10 @@ namespace {
 class MainWindowGuardTest : public ::testing::Test {
  protected:
   MainWindowGuardTest() {
-    form.Form_Load();
+    form.start();
     header = pane();
-    table.setSlot(0, BanEntry{"Evil:10.0.0.0-10.0.0.255", "Evil", *IP2LONG("10.0.0.0"),
-                              *IP2LONG("10.0.0.255")});
+    table.setSlot(0, BlockEntry{"Evil:10.0.0.0-10.0.0.255", "Evil", *parseIpNumber("10.0.0.0"),
+                              *parseIpNumber("10.0.0.255")});
   }
   std::string pane() { return fake.main().textBox("Text2").text(); }
   // The pane after start-up's header lines.
@@ -27,7 +27,7 @@ class MainWindowGuardTest : public ::testing::Test {
   fakes::FakePlatform fake;
   fakes::FakeConnectionTable& connections = fake.connectionTable;
   BlockTable table;
-  frmMain form{fake.platform(), table};
+  MainWindow form{fake.platform(), table};
   std::string header;
 };
 
@@ -102,7 +102,7 @@ TEST_F(MainWindowGuardTest, SliderSetsTheLabelAndTheTickInterval) {
   for (const Case& c : {Case{5, "5%", 100}, Case{50, "50%", 55}, Case{100, "100%", 5}}) {
     slider.click(c.value);
     EXPECT_EQ(fake.main().label("Label2").caption(), c.label);
-    EXPECT_EQ(form.tmr1().interval(), c.interval);
+    EXPECT_EQ(form.guardTimer().interval(), c.interval);
   }
 }
 

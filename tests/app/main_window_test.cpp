@@ -1,4 +1,4 @@
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,23 @@ namespace {
 using fakes::FakePlatform;
 using fakes::ProcessEnded;
 
-class FrmMainTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   FakePlatform fake;
   BlockTable table;
 };
 
-TEST_F(FrmMainTest, StartUpWritesTheHeaderAndStartsTheGuard) {
-  frmMain form(fake.platform(), table);
-  EXPECT_FALSE(form.tmr1().enabled());
-  EXPECT_EQ(form.tmr1().interval(), 100);
-  form.Form_Load();
+TEST_F(MainWindowTest, StartUpWritesTheHeaderAndStartsTheGuard) {
+  MainWindow form(fake.platform(), table);
+  EXPECT_FALSE(form.guardTimer().enabled());
+  EXPECT_EQ(form.guardTimer().interval(), 100);
+  form.start();
   auto& main = fake.main();
   EXPECT_EQ(main.textBox("Text2").text(),
             "Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n");
   EXPECT_EQ(main.picture("Picture9").image(), ImageId::GuardOn);
   EXPECT_EQ(fake.process.priorityRaises, 1);
-  EXPECT_TRUE(form.tmr1().enabled());
+  EXPECT_TRUE(form.guardTimer().enabled());
   EXPECT_TRUE(main.window().isVisible());
   EXPECT_TRUE(fake.trayIcon.shown);
   EXPECT_EQ(fake.trayIcon.tip, "Hedgerow v2.0 alpha");
@@ -34,9 +34,9 @@ TEST_F(FrmMainTest, StartUpWritesTheHeaderAndStartsTheGuard) {
   EXPECT_EQ(main.label("Label6(1)").caption(), "0");
 }
 
-TEST_F(FrmMainTest, ViewMenuSwitchesPanels) {
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
+TEST_F(MainWindowTest, ViewMenuSwitchesPanels) {
+  MainWindow form(fake.platform(), table);
+  form.start();
   auto& main = fake.main();
   EXPECT_TRUE(main.panel("Picture3").isVisible());
   fakes::FakeMenuItem& status = *main.menuItems.at("mnuView_status");
@@ -51,14 +51,14 @@ TEST_F(FrmMainTest, ViewMenuSwitchesPanels) {
   EXPECT_FALSE(main.panel("Picture4").isVisible());
 }
 
-TEST_F(FrmMainTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
+TEST_F(MainWindowTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
   for (bool trayAvailable : {true, false}) {
     SCOPED_TRACE(trayAvailable);
     FakePlatform platform;
     platform.trayIcon.available_ = trayAvailable;
     BlockTable localTable;
-    frmMain form(platform.platform(), localTable);
-    form.Form_Load();
+    MainWindow form(platform.platform(), localTable);
+    form.start();
     auto& window = platform.main().window_;
     window.minimize();
     EXPECT_EQ(window.isVisible(), !trayAvailable);
@@ -66,9 +66,9 @@ TEST_F(FrmMainTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
   }
 }
 
-TEST_F(FrmMainTest, DoubleClickOnTheTrayRestoresTheWindow) {
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
+TEST_F(MainWindowTest, DoubleClickOnTheTrayRestoresTheWindow) {
+  MainWindow form(fake.platform(), table);
+  form.start();
   auto& window = fake.main().window_;
   window.minimize();
   ASSERT_FALSE(window.isVisible());
@@ -79,22 +79,22 @@ TEST_F(FrmMainTest, DoubleClickOnTheTrayRestoresTheWindow) {
   EXPECT_EQ(fake.ui.activated[0], "Hedgerow v1.95");
 }
 
-TEST_F(FrmMainTest, QuitEndsAtOnceWithoutWriting) {
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
+TEST_F(MainWindowTest, QuitEndsAtOnceWithoutWriting) {
+  MainWindow form(fake.platform(), table);
+  form.start();
   const int writes = fake.files.writes;
   EXPECT_THROW(fake.main().menuItems.at("mnuFile_Quit")->click(), ProcessEnded);
   EXPECT_EQ(fake.files.writes, writes);
 }
 
-TEST_F(FrmMainTest, AddedEntriesShowAsNewLastRows) {
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
+TEST_F(MainWindowTest, AddedEntriesShowAsNewLastRows) {
+  MainWindow form(fake.platform(), table);
+  form.start();
   auto& list = *fake.main().listBoxes.at("List1");
-  EXPECT_EQ(form.ADDBANRANGE("Evil Corporation:0.0.0.0-255.255.255.255"), AddResult::Stored);
-  EXPECT_EQ(form.ADDBANRANGE("Home:10.0.0.1"), AddResult::Stored);
+  EXPECT_EQ(form.addEntryText("Evil Corporation:0.0.0.0-255.255.255.255"), AddResult::Stored);
+  EXPECT_EQ(form.addEntryText("Home:10.0.0.1"), AddResult::Stored);
   const int refreshes = list.refreshes;
-  EXPECT_EQ(form.ADDBANRANGE("hello"), AddResult::NotAnAddress);
+  EXPECT_EQ(form.addEntryText("hello"), AddResult::NotAnAddress);
   EXPECT_EQ(list.refreshes, refreshes);
   EXPECT_EQ(list.rows(), (std::vector<std::string>{"Evil Corporation:0.0.0.0-255.255.255.255",
                                                    "Home:10.0.0.1"}));

@@ -1,38 +1,38 @@
 // The guard's controls on the main window, and what the guard tells it.
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 namespace hedgerow {
 
-void frmMain::scanConnections() {
+void MainWindow::scanConnections() {
   guard_->scanConnections();
 }
 
-void frmMain::tmr1_Timer() {
+void MainWindow::onGuardTimer() {
   guard_->tick();
 }
 
 // Closing follows the switch; the indicator shows the matching image.
-void frmMain::Check2_Click() {
+void MainWindow::onClosingSwitched() {
   const int value = view_->checkBox("Check2").value();
   guard_->setClosing(value == 1);
   const PictureBox& shown = view_->picture(value != 0 ? "Picture8" : "Picture10");
   view_->picture("Picture9").setImage(shown.image());
 }
 
-void frmMain::Slider1_Click() {
+void MainWindow::onAggressionChanged() {
   const int aggression = view_->slider("Slider1").value();
   guard_->setAggression(aggression);
   view_->label("Label2").setCaption(std::to_string(aggression) + "%");
-  tmr1_->setInterval(guard_->tickInterval());
+  guardTimer_->setInterval(guard_->tickInterval());
 }
 
-void frmMain::closed(const std::string& address, const std::string& profile) {
+void MainWindow::closed(const std::string& address, const std::string& profile) {
   status_->append("Connection forcefully closed on: " + address + " - " + profile + "\r\n");
   ++blockedCount_;
   view_->label("Label6(2)").setCaption(std::to_string(blockedCount_));
 }
 
-void frmMain::refused(const std::string& address, const std::string& profile,
+void MainWindow::refused(const std::string& address, const std::string& profile,
                       const std::string& reason, bool privilegeMissing) {
   status_->append("Could not close the connection to " + address + " - " + profile + ": " + reason +
                   "\r\n");

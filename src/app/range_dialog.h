@@ -6,42 +6,42 @@
 #include <memory>
 #include <string>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 #include "platform/form_layout.h"
 #include "platform/ui.h"
 
 namespace hedgerow {
 
-inline constexpr const char* kRangeEditorCaption = "Add New IP Range";
+inline constexpr const char* kRangeDialogCaption = "Add New IP Range";
 
-// Form1 as data: four bands, three labelled text boxes and the add button,
+// RangeDialog as data: four bands, three labelled text boxes and the add button,
 // with the initial texts every new dialog shows.
-const FormSpec& rangeEditorLayout();
+const FormSpec& rangeDialogLayout();
 
 // The entry text the dialog adds: Text1 ":" Text2, and "-" Text3 unless
 // Text3 is exactly empty. Nothing is trimmed or checked.
 std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
                            const std::string& Text3);
 
-// One open dialog. It keeps no state beyond its controls, so a new Form1
+// One open dialog. It keeps no state beyond its controls, so a new RangeDialog
 // always starts with the initial texts.
 //
 // Closing (by "Add This Range" or by the close box) hides the window and then
 // calls unloaded as the handler's very last step; the owner drops the dialog
 // in answer. Because that call comes from inside one of the dialog's own
 // event handlers, the owner must not destroy the dialog there and then: it
-// keeps it until that handler has returned (see frmMain::Command1_Click).
-class Form1 {
+// keeps it until that handler has returned (see MainWindow::onAddThisRangeClicked).
+class RangeDialog {
  public:
   using AddRange = std::function<AddResult(const std::string& entryText)>;
 
   // Builds the dialog hidden. addRange receives the entry text (the main
-  // window's ADDBANRANGE); unloaded is told when the dialog has closed.
-  Form1(Ui& ui, AddRange addRange, std::function<void()> unloaded);
+  // window's addEntryText); unloaded is told when the dialog has closed.
+  RangeDialog(Ui& ui, AddRange addRange, std::function<void()> unloaded);
   // Destroys the window without telling the owner.
-  ~Form1();
-  Form1(const Form1&) = delete;
-  Form1& operator=(const Form1&) = delete;
+  ~RangeDialog();
+  RangeDialog(const RangeDialog&) = delete;
+  RangeDialog& operator=(const RangeDialog&) = delete;
 
   // Shows the dialog without blocking and brings it to the front, keeping
   // whatever has been typed.
@@ -50,9 +50,9 @@ class Form1 {
   // "Add This Range": an entry text that is not a valid new entry, or that
   // addRange did not store, is explained in a message box and the dialog stays
   // open with what was typed; a stored entry closes the dialog.
-  void Command1_Click();
+  void onAddThisRangeClicked();
   // The window is being closed: it unloads itself.
-  void Form_QueryUnload();
+  void onCloseRequested();
 
   FormView& view() { return *view_; }
 

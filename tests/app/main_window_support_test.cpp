@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 
 namespace hedgerow {
 namespace {
 
-TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) {
+TEST(MainWindowSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) {
   struct Case {
     const char* entry;
     std::string address;
@@ -23,8 +23,8 @@ TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) 
     SCOPED_TRACE(c.entry);
     fakes::FakePlatform fake;
     BlockTable table;
-    frmMain form(fake.platform(), table);
-    form.Form_Load();
+    MainWindow form(fake.platform(), table);
+    form.start();
     auto& window = fake.main().window_;
     const bool shown = window.isVisible();
     const int shows = window.shows;
@@ -38,12 +38,12 @@ TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) 
   }
 }
 
-TEST(FrmMainSupportTest, UnassociatedPageTellsTheUserAndOffersTheChooser) {
+TEST(MainWindowSupportTest, UnassociatedPageTellsTheUserAndOffersTheChooser) {
   fakes::FakePlatform fake;
   fake.opener.answer = Outcome::noApplication();
   BlockTable table;
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), table);
+  form.start();
   fake.main().menuItems.at("mnuSupp_kestrelsite2")->click();
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].text, "Couldn't load the default application");

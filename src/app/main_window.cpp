@@ -1,4 +1,4 @@
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include "app/block_list_file.h"
 #include "app/main_window_layout.h"
@@ -6,47 +6,47 @@
 
 namespace hedgerow {
 
-frmMain::frmMain(const Platform& platform, BlockTable& table)
+MainWindow::MainWindow(const Platform& platform, BlockTable& table)
     : platform_(platform),
       table_(table),
       rows_(table),
       view_(platform.ui.createForm(mainWindowLayout())),
-      tmr1_(platform.ui.createTimer()),
+      guardTimer_(platform.ui.createTimer()),
       status_(std::make_unique<StatusPane>(view_->textBox("Text2"))),
       guard_(std::make_unique<Guard>(platform.connectionTable, table,
                                      static_cast<GuardListener&>(*this),
                                      [&ui = platform.ui] { ui.doEvents(); })) {
-  tmr1_->setEnabled(false);
-  tmr1_->setInterval(100);
+  guardTimer_->setEnabled(false);
+  guardTimer_->setInterval(100);
   view_->listBox("List1").setRowSource(&rows_);
   wireHandlers();
   // The icon is in the notification area from the moment the window exists.
   tray_ = std::make_unique<WindowTray>(platform.trayIcon, view_->window(), platform.ui);
 }
 
-frmMain::~frmMain() = default;
+MainWindow::~MainWindow() = default;
 
-void frmMain::wireHandlers() {
+void MainWindow::wireHandlers() {
   FormView& v = *view_;
-  v.window().onResize = [this] { Form_Resize(); };
-  v.window().onClose = [this] { Form_Unload(); };
-  v.menuItem("mnuFile_Quit").onClick = [this] { mnuFile_Quit_Click(); };
-  v.menuItem("mnuFile_Save").onClick = [this] { mnuFile_Save_Click(); };
-  v.menuItem("mnuView_status").onClick = [this] { mnuView_status_Click(); };
-  v.menuItem("mnuView_Blocks").onClick = [this] { mnuView_Blocks_Click(); };
-  v.menuItem("mnuSupport_kestrelsite1").onClick = [this] { mnuSupport_kestrelsite1_Click(); };
-  v.menuItem("mnuSupp_kestrelsite2").onClick = [this] { mnuSupp_kestrelsite2_Click(); };
-  v.menuItem("mnuSupp_zi2ipsite").onClick = [this] { mnuSupp_zi2ipsite_Click(); };
-  v.checkBox("Check2").onClick = [this] { Check2_Click(); };
-  v.slider("Slider1").onClick = [this] { Slider1_Click(); };
-  v.button("Command1").onClick = [this] { Command1_Click(); };
-  v.button("Command2").onClick = [this] { Command2_Click(); };
-  v.listBox("List1").onDrop = [this](const DropData& data) { List1_OLEDragDrop(data); };
-  v.listBox("List1").onDeleteKey = [this] { Command2_Click(); };
-  tmr1_->onTimer = [this] { tmr1_Timer(); };
+  v.window().onResize = [this] { onResized(); };
+  v.window().onClose = [this] { saveAndExit(); };
+  v.menuItem("mnuFile_Quit").onClick = [this] { quitWithoutSaving(); };
+  v.menuItem("mnuFile_Save").onClick = [this] { exportBlockLinks(); };
+  v.menuItem("mnuView_status").onClick = [this] { showStatusView(); };
+  v.menuItem("mnuView_Blocks").onClick = [this] { showRangesView(); };
+  v.menuItem("mnuSupport_kestrelsite1").onClick = [this] { openKestrelHomePage(); };
+  v.menuItem("mnuSupp_kestrelsite2").onClick = [this] { openKestrelMirrorPage(); };
+  v.menuItem("mnuSupp_zi2ipsite").onClick = [this] { openIpDatabasePage(); };
+  v.checkBox("Check2").onClick = [this] { onClosingSwitched(); };
+  v.slider("Slider1").onClick = [this] { onAggressionChanged(); };
+  v.button("Command1").onClick = [this] { onAddRangeClicked(); };
+  v.button("Command2").onClick = [this] { onRemoveRangeClicked(); };
+  v.listBox("List1").onDrop = [this](const DropData& data) { onFilesDropped(data); };
+  v.listBox("List1").onDeleteKey = [this] { onRemoveRangeClicked(); };
+  guardTimer_->onTimer = [this] { onGuardTimer(); };
 }
 
-void frmMain::Form_Load() {
+void MainWindow::start() {
   takeBlockLinkFromCommandLine();
   registerUrlScheme();
   table_.clear();
@@ -68,9 +68,9 @@ void frmMain::Form_Load() {
   } catch (...) {
   }
   platform_.ui.doEvents();
-  tmr1_->setEnabled(true);
+  guardTimer_->setEnabled(true);
   try {
-    LoadSettings();
+    loadSettings();
   } catch (...) {
     view_->window().show();
   }
@@ -78,11 +78,11 @@ void frmMain::Form_Load() {
   tray_->setTip(kTrayTip);
 }
 
-void frmMain::Form_Resize() {
+void MainWindow::onResized() {
   tray_->onWindowResized();
 }
 
-void frmMain::Form_Unload() {
+void MainWindow::saveAndExit() {
   const Outcome list = writeBlockListFile();
   if (!list.ok()) {
     platform_.ui.messageBox("Could not save the block list to " +
@@ -91,7 +91,7 @@ void frmMain::Form_Unload() {
                             kAppTitle, MessageIcon::Critical);
     platform_.process.endProcess(1);
   }
-  const Outcome settings = SaveSettings();
+  const Outcome settings = saveSettings();
   if (!settings.ok()) {
     platform_.ui.messageBox("Could not save the settings to " +
                                 platform_.process.pathInProgramDirectory(kSettingsFileName) +
@@ -103,27 +103,27 @@ void frmMain::Form_Unload() {
   platform_.process.endProcess(0);
 }
 
-void frmMain::mnuFile_Quit_Click() {
+void MainWindow::quitWithoutSaving() {
   platform_.process.endProcess(0);
 }
 
-void frmMain::mnuView_status_Click() {
+void MainWindow::showStatusView() {
   view_->panel("Picture3").setVisible(false);
   view_->panel("Picture4").setVisible(true);
 }
 
-void frmMain::mnuView_Blocks_Click() {
+void MainWindow::showRangesView() {
   view_->panel("Picture3").setVisible(true);
   view_->panel("Picture4").setVisible(false);
 }
 
-AddResult frmMain::ADDBANRANGE(const std::string& ORIGINALDATA) {
-  const AddResult result = hedgerow::ADDBANRANGE(table_, ORIGINALDATA);
-  if (result == AddResult::Stored) UPDATELIST();
+AddResult MainWindow::addEntryText(const std::string& entryText) {
+  const AddResult result = hedgerow::addEntryText(table_, entryText);
+  if (result == AddResult::Stored) refreshList();
   return result;
 }
 
-void frmMain::UPDATELIST() {
+void MainWindow::refreshList() {
   view_->listBox("List1").refresh();
 }
 

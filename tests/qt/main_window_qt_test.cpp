@@ -12,7 +12,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/main_window_layout.h"
 #include "fakes/fake_platform.h"
 #include "platform/qt/qt_form_view.h"
@@ -105,17 +105,17 @@ TEST(MainWindowOnQt, MenusHaveTheirCaptionsAccessKeysAndSeparator) {
             QKeySequence(Qt::ALT | Qt::Key_S));
 }
 
-// frmMain over the real windowing, with the rest of the platform in memory.
-class FrmMainOnQt : public ::testing::Test {
+// MainWindow over the real windowing, with the rest of the platform in memory.
+class MainWindowOnQt : public ::testing::Test {
  protected:
-  explicit FrmMainOnQt(bool fakeTray = false) : fakeTray_(fakeTray) {}
+  explicit MainWindowOnQt(bool fakeTray = false) : fakeTray_(fakeTray) {}
   void SetUp() override {
     TrayIcon& tray = fakeTray_ ? static_cast<TrayIcon&>(fakes_.trayIcon) : qtTray_;
     platform_ = std::make_unique<Platform>(Platform{ui_, fakes_.process, fakes_.files,
                                                     fakes_.connectionTable, tray, fakes_.opener,
                                                     fakes_.schemeRegistrar});
-    form_ = std::make_unique<frmMain>(*platform_, table_);
-    form_->Form_Load();
+    form_ = std::make_unique<MainWindow>(*platform_, table_);
+    form_->start();
   }
   QtFormView& view() { return static_cast<QtFormView&>(form_->view()); }
 
@@ -125,10 +125,10 @@ class FrmMainOnQt : public ::testing::Test {
   fakes::FakePlatform fakes_;
   std::unique_ptr<Platform> platform_;
   BlockTable table_;
-  std::unique_ptr<frmMain> form_;
+  std::unique_ptr<MainWindow> form_;
 };
 
-TEST_F(FrmMainOnQt, StartUpShowsTheWindowWithTheHeaderAndTheGuardImage) {
+TEST_F(MainWindowOnQt, StartUpShowsTheWindowWithTheHeaderAndTheGuardImage) {
   EXPECT_TRUE(view().host()->isVisible());
   EXPECT_EQ(view().picture("Picture9").image(), ImageId::GuardOn);
   EXPECT_EQ(qobject_cast<QLabel*>(view().widget("Picture9"))->pixmap().size(), QSize(118, 46));
@@ -136,7 +136,7 @@ TEST_F(FrmMainOnQt, StartUpShowsTheWindowWithTheHeaderAndTheGuardImage) {
   EXPECT_TRUE(shown.startsWith("Hedgerow v2.0 Alpha\nhttps://")) << shown.toStdString();
 }
 
-TEST_F(FrmMainOnQt, ViewMenuSwitchesPanelsThroughTheRealActions) {
+TEST_F(MainWindowOnQt, ViewMenuSwitchesPanelsThroughTheRealActions) {
   QWidget* ranges = view().widget("Picture3");
   QWidget* status = view().widget("Picture4");
   EXPECT_TRUE(ranges->isVisible());
@@ -150,27 +150,27 @@ TEST_F(FrmMainOnQt, ViewMenuSwitchesPanelsThroughTheRealActions) {
   EXPECT_FALSE(status->isVisible());
 }
 
-TEST_F(FrmMainOnQt, ListShowsTheTableAfterAnAddition) {
-  ASSERT_EQ(form_->ADDBANRANGE("Evil Corporation:10.0.0.0-10.0.0.255"), AddResult::Stored);
+TEST_F(MainWindowOnQt, ListShowsTheTableAfterAnAddition) {
+  ASSERT_EQ(form_->addEntryText("Evil Corporation:10.0.0.0-10.0.0.255"), AddResult::Stored);
   auto* list = qobject_cast<QListView*>(view().widget("List1"));
   ASSERT_EQ(list->model()->rowCount(), 1);
   EXPECT_EQ(list->model()->data(list->model()->index(0, 0)).toString(),
             "Evil Corporation:10.0.0.0-10.0.0.255");
 }
 
-TEST_F(FrmMainOnQt, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
+TEST_F(MainWindowOnQt, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
   if (qtTray_.available()) GTEST_SKIP() << "this desktop has a notification area";
   view().window().setWindowState(WindowState::Minimized);
   EXPECT_TRUE(view().host()->isMinimized());
   EXPECT_TRUE(view().host()->isVisible());
 }
 
-class FrmMainOnQtWithTray : public FrmMainOnQt {
+class MainWindowOnQtWithTray : public MainWindowOnQt {
  protected:
-  FrmMainOnQtWithTray() : FrmMainOnQt(true) {}
+  MainWindowOnQtWithTray() : MainWindowOnQt(true) {}
 };
 
-TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndADoubleClickRestoresAndActivates) {
+TEST_F(MainWindowOnQtWithTray, MinimiseHidesAndADoubleClickRestoresAndActivates) {
   HostWindow* host = view().host();
   view().window().setWindowState(WindowState::Minimized);
   EXPECT_FALSE(host->isVisible());
@@ -183,7 +183,7 @@ TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndADoubleClickRestoresAndActivates) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(host, 2000));
 }
 
-TEST_F(FrmMainOnQt, QtsDoubleClickOnTheRealIconBringsTheMinimisedWindowBack) {
+TEST_F(MainWindowOnQt, QtsDoubleClickOnTheRealIconBringsTheMinimisedWindowBack) {
   HostWindow* host = view().host();
   view().window().setWindowState(WindowState::Minimized);
   ASSERT_TRUE(host->isMinimized());

@@ -1,4 +1,4 @@
-#include "blocklist/range_editor.h"
+#include "app/range_dialog.h"
 
 #include <utility>
 
@@ -43,8 +43,8 @@ ControlSpec field(const char* name, const char* parent, Rect rect, const char* c
 FormSpec buildLayout() {
   using K = ControlKind;
   FormSpec form;
-  form.name = "Form1";
-  form.caption = kRangeEditorCaption;
+  form.name = "RangeDialog";
+  form.caption = kRangeDialogCaption;
   form.border = WindowBorder::FixedToolWindow;
   form.clientWidth = 213;
   form.clientHeight = 173;
@@ -77,7 +77,7 @@ FormSpec buildLayout() {
 
 }  // namespace
 
-const FormSpec& rangeEditorLayout() {
+const FormSpec& rangeDialogLayout() {
   static const FormSpec layout = buildLayout();
   return layout;
 }
@@ -88,28 +88,28 @@ std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
   return Text1 + ":" + Text2 + "-" + Text3;
 }
 
-Form1::Form1(Ui& ui, AddRange addRange, std::function<void()> unloaded)
+RangeDialog::RangeDialog(Ui& ui, AddRange addRange, std::function<void()> unloaded)
     : ui_(ui),
       addRange_(std::move(addRange)),
       unloaded_(std::move(unloaded)),
-      view_(ui.createForm(rangeEditorLayout())) {
-  view_->button("Command1").onClick = [this] { Command1_Click(); };
-  view_->window().onClose = [this] { Form_QueryUnload(); };
+      view_(ui.createForm(rangeDialogLayout())) {
+  view_->button("Command1").onClick = [this] { onAddThisRangeClicked(); };
+  view_->window().onClose = [this] { onCloseRequested(); };
 }
 
-Form1::~Form1() {
+RangeDialog::~RangeDialog() {
   // Should a binding report a close while the window is torn down, the owner
   // must not hear of it: it is the one destroying us.
   unloading_ = true;
 }
 
-void Form1::show() {
+void RangeDialog::show() {
   Window& window = view_->window();
   window.show();
   ui_.activateWindowByTitle(window.caption());
 }
 
-void Form1::Command1_Click() {
+void RangeDialog::onAddThisRangeClicked() {
   // A click that arrives after the dialog has closed adds nothing.
   if (unloading_) return;
   const std::string entry =
@@ -123,14 +123,14 @@ void Form1::Command1_Click() {
     }
   }
   if (!problem.empty()) {
-    ui_.messageBox(problem, kRangeEditorCaption, MessageIcon::Exclamation);
+    ui_.messageBox(problem, kRangeDialogCaption, MessageIcon::Exclamation);
     return;
   }
-  // Closing runs Form_QueryUnload, so both ways out end the same way.
+  // Closing runs onCloseRequested, so both ways out end the same way.
   view_->window().close();
 }
 
-void Form1::Form_QueryUnload() {
+void RangeDialog::onCloseRequested() {
   // A binding may report the close more than once; the owner hears it once.
   if (unloading_) return;
   unloading_ = true;
