@@ -44,8 +44,9 @@ void BM_StartUpWithFullList(benchmark::State& state) {
     auto table = std::make_unique<BlockTable>();
     MainWindow form(fake.platform(), *table);
     form.start();
-    auto rows = fake.main().listBoxes.at("List1")->rows();
-    if (rows.size() != static_cast<std::size_t>(kBlockTableSlots)) state.SkipWithError("short list");
+    auto rows = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).rows();
+    if (rows.size() != static_cast<std::size_t>(kBlockTableSlots))
+      state.SkipWithError("short list");
     benchmark::DoNotOptimize(rows.data());
   }
 }

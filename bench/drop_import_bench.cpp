@@ -39,7 +39,7 @@ void BM_DropImportIntoEmptyTable(benchmark::State& state) {
   auto table = std::make_unique<BlockTable>();
   MainWindow form(fake.platform(), *table);
   fake.files.contents["/drop/list.P2P"] = signedFile(entries(state.range(0)));
-  auto& list = *fake.main().listBoxes.at("List1");
+  auto& list = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList);
   for (auto _ : state) {
     state.PauseTiming();
     table->clear();
@@ -89,7 +89,7 @@ void BM_DropImportBeyondAFullList(benchmark::State& state) {
   auto table = std::make_unique<BlockTable>();
   MainWindow form(fake.platform(), *table);
   fake.files.contents["/drop/big.P2P"] = signedFile(entries(state.range(0)));
-  auto& list = *fake.main().listBoxes.at("List1");
+  auto& list = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList);
   for (auto _ : state) {
     state.PauseTiming();
     table->clear();

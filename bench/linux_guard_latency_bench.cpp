@@ -149,7 +149,8 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   MainWindow form(platform, table);
   form.start();
   form.addEntryText("Bench:127.0.0.2");
-  fake.main().sliders.at("Slider1")->click(static_cast<int>(state.range(0)));
+  fakes::fakeOf(bindMainWindowControls(fake.main()).aggressionSlider)
+      .click(static_cast<int>(state.range(0)));
   const auto interval = std::chrono::milliseconds(form.guardTimer().interval());
 
   int blockedListener = -1, churnListener = -1;

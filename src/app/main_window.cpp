@@ -11,38 +11,38 @@ MainWindow::MainWindow(const Platform& platform, BlockTable& table)
       table_(table),
       rows_(table),
       view_(platform.ui.createForm(mainWindowLayout())),
+      controls_(bindMainWindowControls(*view_)),
       guardTimer_(platform.ui.createTimer()),
-      status_(std::make_unique<StatusPane>(view_->textBox("Text2"))),
+      status_(std::make_unique<StatusPane>(controls_.statusPane)),
       guard_(std::make_unique<Guard>(platform.connectionTable, table,
                                      static_cast<GuardListener&>(*this),
                                      [&ui = platform.ui] { ui.doEvents(); })) {
   guardTimer_->setEnabled(false);
   guardTimer_->setInterval(100);
-  view_->listBox("List1").setRowSource(&rows_);
+  controls_.blockList.setRowSource(&rows_);
   wireHandlers();
   // The icon is in the notification area from the moment the window exists.
-  tray_ = std::make_unique<WindowTray>(platform.trayIcon, view_->window(), platform.ui);
+  tray_ = std::make_unique<WindowTray>(platform.trayIcon, controls_.window, platform.ui);
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::wireHandlers() {
-  FormView& v = *view_;
-  v.window().onResize = [this] { onResized(); };
-  v.window().onClose = [this] { saveAndExit(); };
-  v.menuItem("mnuFile_Quit").onClick = [this] { quitWithoutSaving(); };
-  v.menuItem("mnuFile_Save").onClick = [this] { exportBlockLinks(); };
-  v.menuItem("mnuView_status").onClick = [this] { showStatusView(); };
-  v.menuItem("mnuView_Blocks").onClick = [this] { showRangesView(); };
-  v.menuItem("mnuSupport_kestrelsite1").onClick = [this] { openKestrelHomePage(); };
-  v.menuItem("mnuSupp_kestrelsite2").onClick = [this] { openKestrelMirrorPage(); };
-  v.menuItem("mnuSupp_zi2ipsite").onClick = [this] { openIpDatabasePage(); };
-  v.checkBox("Check2").onClick = [this] { onClosingSwitched(); };
-  v.slider("Slider1").onClick = [this] { onAggressionChanged(); };
-  v.button("Command1").onClick = [this] { onAddRangeClicked(); };
-  v.button("Command2").onClick = [this] { onRemoveRangeClicked(); };
-  v.listBox("List1").onDrop = [this](const DropData& data) { onFilesDropped(data); };
-  v.listBox("List1").onDeleteKey = [this] { onRemoveRangeClicked(); };
+  controls_.window.onResize = [this] { onResized(); };
+  controls_.window.onClose = [this] { saveAndExit(); };
+  controls_.quitItem.onClick = [this] { quitWithoutSaving(); };
+  controls_.exportItem.onClick = [this] { exportBlockLinks(); };
+  controls_.statusViewItem.onClick = [this] { showStatusView(); };
+  controls_.rangesViewItem.onClick = [this] { showRangesView(); };
+  controls_.kestrelHomeItem.onClick = [this] { openKestrelHomePage(); };
+  controls_.kestrelMirrorItem.onClick = [this] { openKestrelMirrorPage(); };
+  controls_.ipDatabaseItem.onClick = [this] { openIpDatabasePage(); };
+  controls_.closingSwitch.onClick = [this] { onClosingSwitched(); };
+  controls_.aggressionSlider.onClick = [this] { onAggressionChanged(); };
+  controls_.addRangeButton.onClick = [this] { onAddRangeClicked(); };
+  controls_.removeRangeButton.onClick = [this] { onRemoveRangeClicked(); };
+  controls_.blockList.onDrop = [this](const DropData& data) { onFilesDropped(data); };
+  controls_.blockList.onDeleteKey = [this] { onRemoveRangeClicked(); };
   guardTimer_->onTimer = [this] { onGuardTimer(); };
 }
 
@@ -55,7 +55,7 @@ void MainWindow::start() {
   status_->append(std::string(kHeaderLine) + "\r\n");
   status_->append(std::string(kMakerAddress) + "\r\n\r\n");
 
-  view_->picture("Picture9").setImage(view_->picture("Picture8").image());
+  controls_.guardIndicator.setImage(controls_.guardOnImage.image());
   platform_.process.raisePriority();
   platform_.ui.doEvents();
 
@@ -72,7 +72,7 @@ void MainWindow::start() {
   try {
     loadSettings();
   } catch (...) {
-    view_->window().show();
+    controls_.window.show();
   }
   if (!pendingBlockLink_.empty()) handleBlockLink(pendingBlockLink_);
   tray_->setTip(kTrayTip);
@@ -108,13 +108,13 @@ void MainWindow::quitWithoutSaving() {
 }
 
 void MainWindow::showStatusView() {
-  view_->panel("Picture3").setVisible(false);
-  view_->panel("Picture4").setVisible(true);
+  controls_.rangesView.setVisible(false);
+  controls_.statusView.setVisible(true);
 }
 
 void MainWindow::showRangesView() {
-  view_->panel("Picture3").setVisible(true);
-  view_->panel("Picture4").setVisible(false);
+  controls_.rangesView.setVisible(true);
+  controls_.statusView.setVisible(false);
 }
 
 AddResult MainWindow::addEntryText(const std::string& entryText) {
@@ -124,7 +124,7 @@ AddResult MainWindow::addEntryText(const std::string& entryText) {
 }
 
 void MainWindow::refreshList() {
-  view_->listBox("List1").refresh();
+  controls_.blockList.refresh();
 }
 
 }  // namespace hedgerow

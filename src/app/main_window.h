@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_layout.h"
+#include "app/range_dialog.h"
 #include "app/status_pane.h"
 #include "blocklist/block_table.h"
-#include "app/range_dialog.h"
 #include "guard/guard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -78,6 +79,7 @@ class MainWindow : private GuardListener {
   void onFilesDropped(const DropData& data);
 
   FormView& view() { return *view_; }
+  const MainWindowControls& controls() const { return controls_; }
   Timer& guardTimer() { return *guardTimer_; }
   BlockTable& table() { return table_; }
   Guard& guard() { return *guard_; }
@@ -107,6 +109,7 @@ class MainWindow : private GuardListener {
   BlockTable& table_;
   BlockTableRows rows_;
   std::unique_ptr<FormView> view_;
+  MainWindowControls controls_;
   std::unique_ptr<Timer> guardTimer_;
   std::unique_ptr<WindowTray> tray_;
   std::unique_ptr<StatusPane> status_;

@@ -33,7 +33,7 @@ void MainWindow::releaseClosedRangeDialog() {
 }
 
 void MainWindow::onRemoveRangeClicked() {
-  const int selected = view_->listBox("List1").selectedIndex();
+  const int selected = controls_.blockList.selectedIndex();
   if (selected < 0 || selected >= table_.count()) return;
   table_.remove(selected);
   refreshList();

@@ -33,8 +33,8 @@ void MainWindow::loadBlockListFile() {
   BlockListLoad load = loadBlockList(bytes, table_, [this] { platform_.ui.doEvents(); });
   blockListBase_ = std::move(load.lines);
   status_->append(loadReport(load));
-  view_->label("Label6(0)").setCaption(std::to_string(load.profiles));
-  view_->label("Label6(1)").setCaption(formatCount(load.ips));
+  controls_.rangeCount.setCaption(std::to_string(load.profiles));
+  controls_.addressCount.setCaption(formatCount(load.ips));
   refreshList();
 }
 
@@ -66,7 +66,7 @@ Outcome MainWindow::writeBlockListFile() {
 }
 
 void MainWindow::loadSettings() {
-  Window& window = view_->window();
+  Window& window = controls_.window;
   const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
   std::uint64_t length = 0;
   std::string bytes;
@@ -77,7 +77,7 @@ void MainWindow::loadSettings() {
     return;
   }
   const StoredSettings settings = readSettings(bytes);
-  CheckBox& check1 = view_->checkBox("Check1");
+  CheckBox& check1 = controls_.launchMinimisedBox;
   if (settings.launchMinimised) {
     // Hidden only when the tray icon can bring the window back; otherwise it
     // would be out of reach.
@@ -95,15 +95,16 @@ void MainWindow::loadSettings() {
   const double a = settings.aggression;
   // The slider refuses values outside its range and keeps its position; the
   // label and the interval still follow the stored value.
-  view_->slider("Slider1").setValue(roundHalfToEven(a));
-  view_->label("Label2").setCaption(shortestDecimal(a) + "%");
+  controls_.aggressionSlider.setValue(roundHalfToEven(a));
+  controls_.aggressionLabel.setCaption(shortestDecimal(a) + "%");
   guardTimer_->setInterval(intervalForAggression(a));
 }
 
 Outcome MainWindow::saveSettings() {
   const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
   return platform_.files.writeAtomically(
-      path, settingsFileBytes(view_->checkBox("Check1").value(), view_->label("Label2").caption()));
+      path,
+      settingsFileBytes(controls_.launchMinimisedBox.value(), controls_.aggressionLabel.caption()));
 }
 
 }  // namespace hedgerow

@@ -13,27 +13,27 @@ void MainWindow::onGuardTimer() {
 
 // Closing follows the switch; the indicator shows the matching image.
 void MainWindow::onClosingSwitched() {
-  const int value = view_->checkBox("Check2").value();
+  const int value = controls_.closingSwitch.value();
   guard_->setClosing(value == 1);
-  const PictureBox& shown = view_->picture(value != 0 ? "Picture8" : "Picture10");
-  view_->picture("Picture9").setImage(shown.image());
+  const PictureBox& shown = value != 0 ? controls_.guardOnImage : controls_.guardOffImage;
+  controls_.guardIndicator.setImage(shown.image());
 }
 
 void MainWindow::onAggressionChanged() {
-  const int aggression = view_->slider("Slider1").value();
+  const int aggression = controls_.aggressionSlider.value();
   guard_->setAggression(aggression);
-  view_->label("Label2").setCaption(std::to_string(aggression) + "%");
+  controls_.aggressionLabel.setCaption(std::to_string(aggression) + "%");
   guardTimer_->setInterval(guard_->tickInterval());
 }
 
 void MainWindow::closed(const std::string& address, const std::string& profile) {
   status_->append("Connection forcefully closed on: " + address + " - " + profile + "\r\n");
   ++blockedCount_;
-  view_->label("Label6(2)").setCaption(std::to_string(blockedCount_));
+  controls_.blockedCount.setCaption(std::to_string(blockedCount_));
 }
 
 void MainWindow::refused(const std::string& address, const std::string& profile,
-                      const std::string& reason, bool privilegeMissing) {
+                         const std::string& reason, bool privilegeMissing) {
   status_->append("Could not close the connection to " + address + " - " + profile + ": " + reason +
                   "\r\n");
   if (privilegeMissing && !privilegeAdviceGiven_) {

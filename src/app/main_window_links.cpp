@@ -26,7 +26,7 @@ void MainWindow::handleBlockLink(const std::string& link) {
   // to its message and its end either way.
   const Outcome saved = writeBlockListFile();
   (void)saveSettings();
-  view_->window().hide();
+  controls_.window.hide();
   // Ending at once runs no destructor, so the icon goes now.
   tray_->removeIcon();
   // The table ends with the process: an entry that did not reach the file

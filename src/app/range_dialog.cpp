@@ -43,35 +43,36 @@ ControlSpec field(const char* name, const char* parent, Rect rect, const char* c
 FormSpec buildLayout() {
   using K = ControlKind;
   FormSpec form;
-  form.name = "RangeDialog";
+  form.name = "rangeDialog";
   form.caption = kRangeDialogCaption;
   form.border = WindowBorder::FixedToolWindow;
   form.clientWidth = 213;
   form.clientHeight = 173;
   form.centered = false;
 
-  form.controls.push_back(control("Picture1", K::Panel, "", {0, 0, 213, 45}));
+  form.controls.push_back(control("nameBand", K::Panel, "", {0, 0, 213, 45}));
+  form.controls.push_back(field("nameCaption", "nameBand", {4, 0, 201, 17}, "&Profile Name",
+                                "nameBox", "Profile Name"));
   form.controls.push_back(
-      field("Label1", "Picture1", {4, 0, 201, 17}, "&Profile Name", "Text1", "Profile Name"));
-  form.controls.push_back(
-      named(control("Text1", K::TextBox, "Picture1", {4, 16, 201, 21}, "Evil Corporation"),
+      named(control("nameBox", K::TextBox, "nameBand", {4, 16, 201, 21}, "Evil Corporation"),
             "Profile Name"));
-  form.controls.push_back(control("Picture2", K::Panel, "", {0, 48, 213, 45}));
-  form.controls.push_back(field("Label2", "Picture2", {4, 0, 201, 17}, "&Start of IP Range",
-                                "Text2", "Start of IP Range"));
+  form.controls.push_back(control("firstAddressBand", K::Panel, "", {0, 48, 213, 45}));
+  form.controls.push_back(field("firstAddressCaption", "firstAddressBand", {4, 0, 201, 17},
+                                "&Start of IP Range", "firstAddressBox", "Start of IP Range"));
+  form.controls.push_back(
+      named(control("firstAddressBox", K::TextBox, "firstAddressBand", {4, 16, 201, 21}, "0.0.0.0"),
+            "Start of IP Range"));
+  form.controls.push_back(control("lastAddressBand", K::Panel, "", {0, 96, 213, 45}));
+  form.controls.push_back(field("lastAddressCaption", "lastAddressBand", {4, 0, 201, 17},
+                                "&End of IP Range", "lastAddressBox", "End of IP Range"));
   form.controls.push_back(named(
-      control("Text2", K::TextBox, "Picture2", {4, 16, 201, 21}, "0.0.0.0"), "Start of IP Range"));
-  form.controls.push_back(control("Picture3", K::Panel, "", {0, 96, 213, 45}));
+      control("lastAddressBox", K::TextBox, "lastAddressBand", {4, 16, 201, 21}, "255.255.255.255"),
+      "End of IP Range"));
+  form.controls.push_back(control("buttonBand", K::Panel, "", {0, 144, 213, 29}));
   form.controls.push_back(
-      field("Label3", "Picture3", {4, 0, 201, 17}, "&End of IP Range", "Text3", "End of IP Range"));
-  form.controls.push_back(
-      named(control("Text3", K::TextBox, "Picture3", {4, 16, 201, 21}, "255.255.255.255"),
-            "End of IP Range"));
-  form.controls.push_back(control("Picture4", K::Panel, "", {0, 144, 213, 29}));
-  form.controls.push_back(
-      control("Command1", K::Button, "Picture4", {0, 0, 209, 25}, "&Add This Range"));
+      control("addThisRangeButton", K::Button, "buttonBand", {0, 0, 209, 25}, "&Add This Range"));
 
-  form.tabOrder = {"Text1", "Text2", "Text3", "Command1"};
+  form.tabOrder = {"nameBox", "firstAddressBox", "lastAddressBox", "addThisRangeButton"};
   return form;
 }
 
@@ -82,19 +83,30 @@ const FormSpec& rangeDialogLayout() {
   return layout;
 }
 
-std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
-                           const std::string& Text3) {
-  if (Text3.empty()) return Text1 + ":" + Text2;
-  return Text1 + ":" + Text2 + "-" + Text3;
+RangeDialogControls bindRangeDialogControls(FormView& view) {
+  return RangeDialogControls{
+      .window = view.window(),
+      .nameBox = view.textBox("nameBox"),
+      .firstAddressBox = view.textBox("firstAddressBox"),
+      .lastAddressBox = view.textBox("lastAddressBox"),
+      .addThisRangeButton = view.button("addThisRangeButton"),
+  };
+}
+
+std::string rangeEntryText(const std::string& name, const std::string& firstAddress,
+                           const std::string& lastAddress) {
+  if (lastAddress.empty()) return name + ":" + firstAddress;
+  return name + ":" + firstAddress + "-" + lastAddress;
 }
 
 RangeDialog::RangeDialog(Ui& ui, AddRange addRange, std::function<void()> unloaded)
     : ui_(ui),
       addRange_(std::move(addRange)),
       unloaded_(std::move(unloaded)),
-      view_(ui.createForm(rangeDialogLayout())) {
-  view_->button("Command1").onClick = [this] { onAddThisRangeClicked(); };
-  view_->window().onClose = [this] { onCloseRequested(); };
+      view_(ui.createForm(rangeDialogLayout())),
+      controls_(bindRangeDialogControls(*view_)) {
+  controls_.addThisRangeButton.onClick = [this] { onAddThisRangeClicked(); };
+  controls_.window.onClose = [this] { onCloseRequested(); };
 }
 
 RangeDialog::~RangeDialog() {
@@ -104,7 +116,7 @@ RangeDialog::~RangeDialog() {
 }
 
 void RangeDialog::show() {
-  Window& window = view_->window();
+  Window& window = controls_.window;
   window.show();
   ui_.activateWindowByTitle(window.caption());
 }
@@ -112,9 +124,8 @@ void RangeDialog::show() {
 void RangeDialog::onAddThisRangeClicked() {
   // A click that arrives after the dialog has closed adds nothing.
   if (unloading_) return;
-  const std::string entry =
-      rangeEntryText(view_->textBox("Text1").text(), view_->textBox("Text2").text(),
-                     view_->textBox("Text3").text());
+  const std::string entry = rangeEntryText(
+      controls_.nameBox.text(), controls_.firstAddressBox.text(), controls_.lastAddressBox.text());
   std::string problem = newEntryProblem(entry);
   if (problem.empty()) {
     const AddResult result = addRange_(entry);
@@ -127,14 +138,14 @@ void RangeDialog::onAddThisRangeClicked() {
     return;
   }
   // Closing runs onCloseRequested, so both ways out end the same way.
-  view_->window().close();
+  controls_.window.close();
 }
 
 void RangeDialog::onCloseRequested() {
   // A binding may report the close more than once; the owner hears it once.
   if (unloading_) return;
   unloading_ = true;
-  view_->window().hide();
+  controls_.window.hide();
   if (unloaded_) unloaded_();
 }
 

@@ -18,10 +18,10 @@ inline constexpr const char* kRangeDialogCaption = "Add New IP Range";
 // with the initial texts every new dialog shows.
 const FormSpec& rangeDialogLayout();
 
-// The entry text the dialog adds: Text1 ":" Text2, and "-" Text3 unless
-// Text3 is exactly empty. Nothing is trimmed or checked.
-std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
-                           const std::string& Text3);
+// The entry text the dialog adds: name ":" firstAddress, and "-" lastAddress
+// unless lastAddress is exactly empty. Nothing is trimmed or checked.
+std::string rangeEntryText(const std::string& name, const std::string& firstAddress,
+                           const std::string& lastAddress);
 
 // One open dialog. It keeps no state beyond its controls, so a new RangeDialog
 // always starts with the initial texts.
@@ -31,6 +31,19 @@ std::string rangeEntryText(const std::string& Text1, const std::string& Text2,
 // in answer. Because that call comes from inside one of the dialog's own
 // event handlers, the owner must not destroy the dialog there and then: it
 // keeps it until that handler has returned (see MainWindow::onAddThisRangeClicked).
+// The dialog's controls that its code reads or listens to.
+struct RangeDialogControls {
+  Window& window;
+  TextBox& nameBox;
+  TextBox& firstAddressBox;
+  TextBox& lastAddressBox;
+  Button& addThisRangeButton;
+};
+
+// Finds each control of a view built from rangeDialogLayout(): the one place
+// that names them by their layout names.
+RangeDialogControls bindRangeDialogControls(FormView& view);
+
 class RangeDialog {
  public:
   using AddRange = std::function<AddResult(const std::string& entryText)>;
@@ -55,12 +68,14 @@ class RangeDialog {
   void onCloseRequested();
 
   FormView& view() { return *view_; }
+  const RangeDialogControls& controls() const { return controls_; }
 
  private:
   Ui& ui_;
   AddRange addRange_;
   std::function<void()> unloaded_;
   std::unique_ptr<FormView> view_;
+  RangeDialogControls controls_;
   bool unloading_ = false;
 };
 

@@ -31,8 +31,8 @@ std::string signedFile(const std::string& body) {
 
 class EditorTest : public ::testing::Test {
  protected:
-  FakeListBox& list() { return *fake.main().listBoxes.at("List1"); }
-  FakeFormView* dialog() { return fake.ui.form("RangeDialog"); }
+  FakeListBox& list() { return fakes::fakeOf(bindMainWindowControls(fake.main()).blockList); }
+  FakeFormView* dialog() { return fake.ui.form("rangeDialog"); }
   std::vector<std::string> rows() { return list().rows(); }
   void add(const std::vector<std::string>& texts) {
     for (const auto& text : texts) ASSERT_EQ(form.addEntryText(text), AddResult::Stored) << text;
@@ -50,28 +50,28 @@ class EditorTest : public ::testing::Test {
 
 TEST_F(EditorTest, AddNewRangeOpensOneModelessDialogWithItsInitialTexts) {
   ASSERT_EQ(dialog(), nullptr);
-  fake.main().buttons.at("Command1")->click();
+  fakes::fakeOf(bindMainWindowControls(fake.main()).addRangeButton).click();
   ASSERT_NE(dialog(), nullptr);
   EXPECT_TRUE(dialog()->window().isVisible());
   EXPECT_EQ(dialog()->window().caption(), "Add New IP Range");
-  EXPECT_EQ(dialog()->textBox("Text1").text(), "Evil Corporation");
-  EXPECT_EQ(dialog()->textBox("Text2").text(), "0.0.0.0");
-  EXPECT_EQ(dialog()->textBox("Text3").text(), "255.255.255.255");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).nameBox.text(), "Evil Corporation");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).firstAddressBox.text(), "0.0.0.0");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).lastAddressBox.text(), "255.255.255.255");
 
   // Pressed again while open: the same dialog comes to the front, typing kept.
-  dialog()->textBox("Text1").setText("Typed");
+  bindRangeDialogControls(*dialog()).nameBox.setText("Typed");
   form.onAddRangeClicked();
   EXPECT_EQ(fake.ui.formsCreated, 2);  // the main window and one dialog
-  EXPECT_EQ(dialog()->textBox("Text1").text(), "Typed");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).nameBox.text(), "Typed");
   EXPECT_EQ(fake.ui.activated, (std::vector<std::string>{"Add New IP Range", "Add New IP Range"}));
 }
 
 TEST_F(EditorTest, AddThisRangeStoresTheEntryAndDestroysTheDialog) {
   form.onAddRangeClicked();
-  dialog()->buttons.at("Command1")->click();
+  fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
   ASSERT_EQ(table.count(), 1);
-  EXPECT_EQ(table.slot(0), (BlockEntry{"Evil Corporation:0.0.0.0-255.255.255.255", "Evil Corporation",
-                                     0, 4294967295.0}));
+  EXPECT_EQ(table.slot(0), (BlockEntry{"Evil Corporation:0.0.0.0-255.255.255.255",
+                                       "Evil Corporation", 0, 4294967295.0}));
   EXPECT_EQ(rows(), std::vector<std::string>{"Evil Corporation:0.0.0.0-255.255.255.255"});
   ASSERT_NE(dialog(), nullptr);  // kept until its own click has returned
   EXPECT_FALSE(dialog()->window().isVisible());
@@ -85,7 +85,7 @@ TEST_F(EditorTest, AddThisRangeStoresOnlyValidNewEntriesAndExplainsTheRest) {
     const char* name;
     const char* start;
     const char* end;
-    BlockEntry stored;      // empty text: nothing stored, the dialog stays open
+    BlockEntry stored;    // empty text: nothing stored, the dialog stays open
     const char* problem;  // in the message when nothing is stored
   } cases[] = {
       {"Evil Corporation",
@@ -107,10 +107,10 @@ TEST_F(EditorTest, AddThisRangeStoresOnlyValidNewEntriesAndExplainsTheRest) {
     table.clear();
     fake.ui.messages.clear();
     form.onAddRangeClicked();
-    dialog()->textBox("Text1").setText(c.name);
-    dialog()->textBox("Text2").setText(c.start);
-    dialog()->textBox("Text3").setText(c.end);
-    dialog()->buttons.at("Command1")->click();
+    bindRangeDialogControls(*dialog()).nameBox.setText(c.name);
+    bindRangeDialogControls(*dialog()).firstAddressBox.setText(c.start);
+    bindRangeDialogControls(*dialog()).lastAddressBox.setText(c.end);
+    fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
     EXPECT_EQ(table.slot(0), c.stored);
     const bool stored = !c.stored.text.empty();
     EXPECT_EQ(dialog()->window().isVisible(), !stored);
@@ -122,16 +122,16 @@ TEST_F(EditorTest, AddThisRangeStoresOnlyValidNewEntriesAndExplainsTheRest) {
     EXPECT_NE(fake.ui.messages[0].text.find(c.problem), std::string::npos)
         << fake.ui.messages[0].text;
     // What was typed stays for the user to correct.
-    EXPECT_EQ(dialog()->textBox("Text2").text(), c.start);
+    EXPECT_EQ(bindRangeDialogControls(*dialog()).firstAddressBox.text(), c.start);
     dialog()->window().close();
   }
 }
 
 TEST_F(EditorTest, TheSameRangeTwiceIsStoredOnceAndTheSecondTimeSaysWhy) {
   form.onAddRangeClicked();
-  dialog()->buttons.at("Command1")->click();
+  fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
   form.onAddRangeClicked();
-  dialog()->buttons.at("Command1")->click();
+  fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
   EXPECT_EQ(table.count(), 1);
   EXPECT_EQ(fake.ui.formsCreated, 3);  // a fresh dialog the second time
   ASSERT_EQ(fake.ui.messages.size(), 1u);
@@ -141,8 +141,8 @@ TEST_F(EditorTest, TheSameRangeTwiceIsStoredOnceAndTheSecondTimeSaysWhy) {
 
 TEST_F(EditorTest, ClosingForgetsWhatWasTyped) {
   form.onAddRangeClicked();
-  dialog()->textBox("Text1").setText("Typed");
-  dialog()->textBox("Text3").setText("");
+  bindRangeDialogControls(*dialog()).nameBox.setText("Typed");
+  bindRangeDialogControls(*dialog()).lastAddressBox.setText("");
   dialog()->window().close();
   EXPECT_FALSE(dialog()->window().isVisible());
   EXPECT_EQ(table.count(), 0);
@@ -151,8 +151,8 @@ TEST_F(EditorTest, ClosingForgetsWhatWasTyped) {
   form.onAddRangeClicked();
   EXPECT_EQ(fake.ui.formsDestroyed, 1);
   EXPECT_EQ(fake.ui.forms.size(), 2u);
-  EXPECT_EQ(dialog()->textBox("Text1").text(), "Evil Corporation");
-  EXPECT_EQ(dialog()->textBox("Text3").text(), "255.255.255.255");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).nameBox.text(), "Evil Corporation");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).lastAddressBox.text(), "255.255.255.255");
   EXPECT_TRUE(dialog()->window().isVisible());
 }
 
@@ -174,7 +174,7 @@ TEST_F(EditorTest, RemoveTakesOutTheSelectedSlotAndShiftsTheRest) {
     table.clear();
     add(entries);
     list().setSelectedIndex(c.selected);
-    fake.main().buttons.at("Command2")->click();
+    fakes::fakeOf(bindMainWindowControls(fake.main()).removeRangeButton).click();
     EXPECT_EQ(rows(), c.left);
     // The Delete key does what the button does.
     table.clear();

@@ -32,7 +32,9 @@ struct Instance {
                       fake.opener, fake.schemeRegistrar},
              *table) {}
   void close() { EXPECT_THROW(fake.main().window_.close(), ProcessEnded); }
-  std::vector<std::string> rows() { return fake.main().listBoxes.at("List1")->rows(); }
+  std::vector<std::string> rows() {
+    return fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).rows();
+  }
 
   FakePlatform fake;
   std::unique_ptr<BlockTable> table = std::make_unique<BlockTable>();
@@ -41,8 +43,8 @@ struct Instance {
 
 class MainWindowFilesTest : public ::testing::Test {
  protected:
-  std::string text2() { return fake.main().textBox("Text2").text(); }
-  std::string label(const char* name) { return fake.main().label(name).caption(); }
+  std::string text2() { return bindMainWindowControls(fake.main()).statusPane.text(); }
+  const MainWindowControls controls() { return bindMainWindowControls(fake.main()); }
 
   FakePlatform fake;
   std::unique_ptr<BlockTable> table = std::make_unique<BlockTable>();
@@ -55,9 +57,9 @@ TEST_F(MainWindowFilesTest, AMissingListIsCreatedEmptyAndNothingIsReported) {
   form.start();
   EXPECT_EQ(fake.files.contents.at(kListPath), "");
   EXPECT_EQ(text2(), kHeader);
-  EXPECT_EQ(label("Label6(0)"), "0");
-  EXPECT_EQ(label("Label6(1)"), "0");
-  EXPECT_EQ(fake.main().listBoxes.at("List1")->refreshes, 0);
+  EXPECT_EQ(controls().rangeCount.caption(), "0");
+  EXPECT_EQ(controls().addressCount.caption(), "0");
+  EXPECT_EQ(fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).refreshes, 0);
 }
 
 TEST_F(MainWindowFilesTest, TheLoadIsReportedCountedAndListed) {
@@ -67,9 +69,9 @@ TEST_F(MainWindowFilesTest, TheLoadIsReportedCountedAndListed) {
   EXPECT_EQ(text2(), std::string(kHeader) +
                          "Failed to read 1 lines.\r\n"
                          "Successfully loaded 16777217 IPs from 2 profiles.\r\n\r\n");
-  EXPECT_EQ(label("Label6(0)"), "2");
-  EXPECT_EQ(label("Label6(1)"), "16777217");
-  EXPECT_EQ(fake.main().listBoxes.at("List1")->rows(),
+  EXPECT_EQ(controls().rangeCount.caption(), "2");
+  EXPECT_EQ(controls().addressCount.caption(), "16777217");
+  EXPECT_EQ(fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).rows(),
             (std::vector<std::string>{"Net:10.0.0.0-10.255.255.255", "Home:10.0.0.1", "junk"}));
   // Start-up's two, one after the single address, one at the end of the scan.
   EXPECT_EQ(fake.ui.doEventsCalls, 4);
@@ -131,7 +133,7 @@ TEST_F(MainWindowFilesTest, AFullFileSaysWhatWasNotLoaded) {
   MainWindow form(fake.platform(), *table);
   form.start();
   EXPECT_NE(text2().find("The list is full: 903 lines were not loaded.\r\n"), std::string::npos);
-  EXPECT_EQ(label("Label6(0)"), "4097");
+  EXPECT_EQ(controls().rangeCount.caption(), "4097");
 }
 
 TEST(MainWindowTwoInstancesTest, NeitherInstanceLosesTheOthersAdditions) {
@@ -226,7 +228,7 @@ TEST_F(MainWindowFilesTest, BlankLinesInTheListLoseNoEntryAndTheSaveWritesThePad
   fake.files.contents[kListPath] = "a:1.0.0.1\r\n\r\nb:1.0.0.2\r\n\r\n\r\nc:1.0.0.3\r\n";
   MainWindow form(fake.platform(), *table);
   form.start();
-  EXPECT_EQ(label("Label6(0)"), "3");
+  EXPECT_EQ(controls().rangeCount.caption(), "3");
   EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
   EXPECT_EQ(fake.files.contents.at(kListPath), fileOf({"a:1.0.0.1", "b:1.0.0.2", "c:1.0.0.3"}));
 }
@@ -270,9 +272,9 @@ TEST(MainWindowSettingsTest, StoredSettingsSetTheWindowTheSliderTheLabelAndTheIn
     form.start();
     auto& main = fake.main();
     EXPECT_EQ(main.window_.isVisible(), c.windowVisible);
-    EXPECT_EQ(main.checkBox("Check1").value(), c.check1);
-    EXPECT_EQ(main.slider("Slider1").value(), c.slider);
-    EXPECT_EQ(main.label("Label2").caption(), c.label2);
+    EXPECT_EQ(bindMainWindowControls(main).launchMinimisedBox.value(), c.check1);
+    EXPECT_EQ(bindMainWindowControls(main).aggressionSlider.value(), c.slider);
+    EXPECT_EQ(bindMainWindowControls(main).aggressionLabel.caption(), c.label2);
     EXPECT_EQ(form.guardTimer().interval(), c.interval);
   }
 }
@@ -284,9 +286,9 @@ TEST(MainWindowSettingsTest, NoSettingsFileShowsTheWindowWithTheDesignValues) {
   form.start();
   EXPECT_EQ(fake.files.contents.at(kSettingsPath), "");
   EXPECT_TRUE(fake.main().window_.isVisible());
-  EXPECT_EQ(fake.main().checkBox("Check1").value(), 0);
-  EXPECT_EQ(fake.main().slider("Slider1").value(), 90);
-  EXPECT_EQ(fake.main().label("Label2").caption(), "90%");
+  EXPECT_EQ(bindMainWindowControls(fake.main()).launchMinimisedBox.value(), 0);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).aggressionSlider.value(), 90);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).aggressionLabel.caption(), "90%");
   EXPECT_EQ(form.guardTimer().interval(), 100);
 }
 
@@ -298,7 +300,7 @@ TEST(MainWindowSettingsTest, AnUnreadableSettingsFileLeavesTheDesignValues) {
   MainWindow form(fake.platform(), *table);
   form.start();
   EXPECT_TRUE(fake.main().window_.isVisible());
-  EXPECT_EQ(fake.main().label("Label2").caption(), "90%");
+  EXPECT_EQ(bindMainWindowControls(fake.main()).aggressionLabel.caption(), "90%");
   EXPECT_EQ(form.guardTimer().interval(), 100);
 }
 
@@ -311,7 +313,7 @@ TEST(MainWindowSettingsTest, LaunchMinimisedWithoutATrayShowsTheWindowMinimised)
   form.start();
   EXPECT_TRUE(fake.main().window_.isVisible());
   EXPECT_EQ(fake.main().window_.windowState(), WindowState::Minimized);
-  EXPECT_EQ(fake.main().checkBox("Check1").value(), 1);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).launchMinimisedBox.value(), 1);
 }
 
 TEST(MainWindowSettingsTest, TheSavedFileHoldsTheFlagBetweenBlanksAndTheLabel) {
@@ -323,8 +325,8 @@ TEST(MainWindowSettingsTest, TheSavedFileHoldsTheFlagBetweenBlanksAndTheLabel) {
   EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
   EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 0 \r\n3%\r\n");
 
-  fake.main().checkBox("Check1").setValue(1);
-  fake.main().label("Label2").setCaption("50%");
+  bindMainWindowControls(fake.main()).launchMinimisedBox.setValue(1);
+  bindMainWindowControls(fake.main()).aggressionLabel.setCaption("50%");
   EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
   EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 1 \r\n50%\r\n");
 }

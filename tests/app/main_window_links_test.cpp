@@ -174,7 +174,7 @@ TEST_F(MainWindowLinksTest, SaveAsHtmlWritesTheListAndOpensIt) {
   form.start();
   form.addEntryText("Evil Corporation:1.2.3.0-1.2.3.255");
   form.addEntryText("1.2.3.4");
-  fake.main().menuItems.at("mnuFile_Save")->click();
+  fakes::fakeOf(bindMainWindowControls(fake.main()).exportItem).click();
   const std::string path = "/opt/hedgerow/list.HTML";
   EXPECT_EQ(fake.files.contents.at(path), exportHtml(table));
   EXPECT_EQ(fake.files.contents.at(path).size(), 132u);

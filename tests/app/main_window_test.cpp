@@ -22,33 +22,33 @@ TEST_F(MainWindowTest, StartUpWritesTheHeaderAndStartsTheGuard) {
   EXPECT_EQ(form.guardTimer().interval(), 100);
   form.start();
   auto& main = fake.main();
-  EXPECT_EQ(main.textBox("Text2").text(),
+  EXPECT_EQ(bindMainWindowControls(main).statusPane.text(),
             "Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n");
-  EXPECT_EQ(main.picture("Picture9").image(), ImageId::GuardOn);
+  EXPECT_EQ(bindMainWindowControls(main).guardIndicator.image(), ImageId::GuardOn);
   EXPECT_EQ(fake.process.priorityRaises, 1);
   EXPECT_TRUE(form.guardTimer().enabled());
   EXPECT_TRUE(main.window().isVisible());
   EXPECT_TRUE(fake.trayIcon.shown);
   EXPECT_EQ(fake.trayIcon.tip, "Hedgerow v2.0 alpha");
-  EXPECT_EQ(main.label("Label6(0)").caption(), "0");
-  EXPECT_EQ(main.label("Label6(1)").caption(), "0");
+  EXPECT_EQ(bindMainWindowControls(main).rangeCount.caption(), "0");
+  EXPECT_EQ(bindMainWindowControls(main).addressCount.caption(), "0");
 }
 
 TEST_F(MainWindowTest, ViewMenuSwitchesPanels) {
   MainWindow form(fake.platform(), table);
   form.start();
   auto& main = fake.main();
-  EXPECT_TRUE(main.panel("Picture3").isVisible());
-  fakes::FakeMenuItem& status = *main.menuItems.at("mnuView_status");
-  fakes::FakeMenuItem& blocks = *main.menuItems.at("mnuView_Blocks");
+  EXPECT_TRUE(bindMainWindowControls(main).rangesView.isVisible());
+  fakes::FakeMenuItem& status = fakes::fakeOf(bindMainWindowControls(main).statusViewItem);
+  fakes::FakeMenuItem& blocks = fakes::fakeOf(bindMainWindowControls(main).rangesViewItem);
   status.click();
-  EXPECT_FALSE(main.panel("Picture3").isVisible());
-  EXPECT_TRUE(main.panel("Picture4").isVisible());
+  EXPECT_FALSE(bindMainWindowControls(main).rangesView.isVisible());
+  EXPECT_TRUE(bindMainWindowControls(main).statusView.isVisible());
   status.click();
-  EXPECT_TRUE(main.panel("Picture4").isVisible());
+  EXPECT_TRUE(bindMainWindowControls(main).statusView.isVisible());
   blocks.click();
-  EXPECT_TRUE(main.panel("Picture3").isVisible());
-  EXPECT_FALSE(main.panel("Picture4").isVisible());
+  EXPECT_TRUE(bindMainWindowControls(main).rangesView.isVisible());
+  EXPECT_FALSE(bindMainWindowControls(main).statusView.isVisible());
 }
 
 TEST_F(MainWindowTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
@@ -83,14 +83,14 @@ TEST_F(MainWindowTest, QuitEndsAtOnceWithoutWriting) {
   MainWindow form(fake.platform(), table);
   form.start();
   const int writes = fake.files.writes;
-  EXPECT_THROW(fake.main().menuItems.at("mnuFile_Quit")->click(), ProcessEnded);
+  EXPECT_THROW(fakes::fakeOf(bindMainWindowControls(fake.main()).quitItem).click(), ProcessEnded);
   EXPECT_EQ(fake.files.writes, writes);
 }
 
 TEST_F(MainWindowTest, AddedEntriesShowAsNewLastRows) {
   MainWindow form(fake.platform(), table);
   form.start();
-  auto& list = *fake.main().listBoxes.at("List1");
+  auto& list = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList);
   EXPECT_EQ(form.addEntryText("Evil Corporation:0.0.0.0-255.255.255.255"), AddResult::Stored);
   EXPECT_EQ(form.addEntryText("Home:10.0.0.1"), AddResult::Stored);
   const int refreshes = list.refreshes;

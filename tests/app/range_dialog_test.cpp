@@ -41,7 +41,7 @@ class RangeDialogTest : public ::testing::Test {
               return AddResult::Stored;
             },
             [this] { ++unloads; }) {}
-  FakeFormView& view() { return *ui.form("RangeDialog"); }
+  FakeFormView& view() { return *ui.form("rangeDialog"); }
 
   FakeUi ui;
   std::vector<std::string> added;
@@ -58,9 +58,9 @@ TEST_F(RangeDialogTest, StartsHiddenAndShowsModelessAtTheFront) {
 
 TEST_F(RangeDialogTest, AddThisRangePassesTheTextOnAndCloses) {
   form.show();
-  view().textBox("Text3").setText("");
-  view().textBox("Text2").setText("10.0.0.1");
-  view().buttons.at("Command1")->click();
+  bindRangeDialogControls(view()).lastAddressBox.setText("");
+  bindRangeDialogControls(view()).firstAddressBox.setText("10.0.0.1");
+  fakes::fakeOf(bindRangeDialogControls(view()).addThisRangeButton).click();
   EXPECT_EQ(added, std::vector<std::string>{"Evil Corporation:10.0.0.1"});
   EXPECT_FALSE(view().window().isVisible());
   EXPECT_EQ(unloads, 1);
@@ -76,7 +76,7 @@ TEST_F(RangeDialogTest, CloseBoxUnloadsWithoutAdding) {
   view().window().close();
   EXPECT_EQ(unloads, 1);
   // Nor does a click that arrives late add anything.
-  view().buttons.at("Command1")->click();
+  fakes::fakeOf(bindRangeDialogControls(view()).addThisRangeButton).click();
   EXPECT_TRUE(added.empty());
 }
 

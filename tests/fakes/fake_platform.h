@@ -24,8 +24,8 @@ struct FakePlatform {
   Platform platform() {
     return Platform{ui, process, files, connectionTable, trayIcon, opener, schemeRegistrar};
   }
-  // The main window's fake widgets (the first "MainWindow" form).
-  FakeFormView& main() { return *ui.form("MainWindow"); }
+  // The main window's fake widgets (the first "mainWindow" form).
+  FakeFormView& main() { return *ui.form("mainWindow"); }
 };
 
 }  // namespace hedgerow::fakes

@@ -55,7 +55,7 @@ class MainWindowRangesOnQt : public ::testing::Test {
   }
 
   QtFormView& view() { return static_cast<QtFormView&>(form_->view()); }
-  QListView* list() { return qobject_cast<QListView*>(view().widget("List1")); }
+  QListView* list() { return qobject_cast<QListView*>(view().widget("blockList")); }
   std::vector<std::string> rows() {
     std::vector<std::string> shown;
     QAbstractItemModel* model = list()->model();
@@ -67,7 +67,8 @@ class MainWindowRangesOnQt : public ::testing::Test {
   // The range dialog, if one is shown.
   HostWindow* shownRangeDialog() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (top->objectName() == "RangeDialog" && top->isVisible()) return qobject_cast<HostWindow*>(top);
+      if (top->objectName() == "rangeDialog" && top->isVisible())
+        return qobject_cast<HostWindow*>(top);
     }
     return nullptr;
   }
@@ -121,7 +122,7 @@ TEST_F(MainWindowRangesOnQt, ABlockFileDroppedOnTheListAddsItsEntriesAsRows) {
 }
 
 TEST_F(MainWindowRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow) {
-  auto* add = qobject_cast<QPushButton*>(view().widget("Command1"));
+  auto* add = qobject_cast<QPushButton*>(view().widget("addRangeButton"));
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->text(), "&Add New Range/Address");
   QTest::mouseClick(add, Qt::LeftButton);
@@ -134,10 +135,10 @@ TEST_F(MainWindowRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow)
   EXPECT_EQ(dialog->client()->geometry(), QRect(0, 0, 213, 173));
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
 
-  auto* name = dialog->findChild<QLineEdit*>("Text1");
-  auto* start = dialog->findChild<QLineEdit*>("Text2");
-  auto* end = dialog->findChild<QLineEdit*>("Text3");
-  auto* confirm = dialog->findChild<QPushButton*>("Command1");
+  auto* name = dialog->findChild<QLineEdit*>("nameBox");
+  auto* start = dialog->findChild<QLineEdit*>("firstAddressBox");
+  auto* end = dialog->findChild<QLineEdit*>("lastAddressBox");
+  auto* confirm = dialog->findChild<QPushButton*>("addThisRangeButton");
   ASSERT_TRUE(name && start && end && confirm);
   EXPECT_EQ(name->text(), "Evil Corporation");
   EXPECT_EQ(start->text(), "0.0.0.0");
@@ -177,14 +178,14 @@ TEST_F(MainWindowRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow)
   QCoreApplication::processEvents();
   HostWindow* fresh = shownRangeDialog();
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->findChild<QLineEdit*>("Text1")->text(), "Evil Corporation");
+  EXPECT_EQ(fresh->findChild<QLineEdit*>("nameBox")->text(), "Evil Corporation");
 }
 
 TEST_F(MainWindowRangesOnQt, DeleteRemovesTheSelectedRowLikeTheRemoveButton) {
   for (const char* entry : {"A:127.0.0.1", "B:127.0.0.2", "C:127.0.0.3"}) {
     ASSERT_EQ(form_->addEntryText(entry), AddResult::Stored);
   }
-  view().listBox("List1").setSelectedIndex(1);
+  bindMainWindowControls(view()).blockList.setSelectedIndex(1);
   list()->setFocus();
   QTest::keyClick(list(), Qt::Key_Delete);
   EXPECT_EQ(rows(), (std::vector<std::string>{"A:127.0.0.1", "C:127.0.0.3"}));
@@ -195,17 +196,18 @@ TEST_F(MainWindowRangesOnQt, DeleteRemovesTheSelectedRowLikeTheRemoveButton) {
 
 TEST_F(MainWindowRangesOnQt, ControlsWithoutACaptionHaveAnAccessibleName) {
   EXPECT_EQ(list()->accessibleName(), "IP Ranges");
-  EXPECT_EQ(view().host()->findChild<QSlider*>("Slider1")->accessibleName(), "Aggression");
-  EXPECT_EQ(view().host()->findChild<QPlainTextEdit*>("Text2")->accessibleName(), "Status");
-  EXPECT_FALSE(view().host()->findChild<QLabel*>("Picture9")->accessibleName().isEmpty());
+  EXPECT_EQ(view().host()->findChild<QSlider*>("aggressionSlider")->accessibleName(), "Aggression");
+  EXPECT_EQ(view().host()->findChild<QPlainTextEdit*>("statusPane")->accessibleName(), "Status");
+  EXPECT_FALSE(view().host()->findChild<QLabel*>("guardIndicator")->accessibleName().isEmpty());
 
-  QTest::mouseClick(qobject_cast<QPushButton*>(view().widget("Command1")), Qt::LeftButton);
+  QTest::mouseClick(qobject_cast<QPushButton*>(view().widget("addRangeButton")), Qt::LeftButton);
   QCoreApplication::processEvents();
   HostWindow* dialog = shownRangeDialog();
   ASSERT_NE(dialog, nullptr);
-  for (const auto& [label, box, name] : {std::tuple{"Label1", "Text1", "Profile Name"},
-                                         std::tuple{"Label2", "Text2", "Start of IP Range"},
-                                         std::tuple{"Label3", "Text3", "End of IP Range"}}) {
+  for (const auto& [label, box, name] :
+       {std::tuple{"nameCaption", "nameBox", "Profile Name"},
+        std::tuple{"firstAddressCaption", "firstAddressBox", "Start of IP Range"},
+        std::tuple{"lastAddressCaption", "lastAddressBox", "End of IP Range"}}) {
     auto* field = dialog->findChild<QLineEdit*>(box);
     EXPECT_EQ(field->accessibleName(), name);
     EXPECT_EQ(dialog->findChild<QLabel*>(label)->buddy(), field) << label;

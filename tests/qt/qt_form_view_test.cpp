@@ -287,20 +287,21 @@ TEST(QtFormView, SliderRaisesClickOncePerUserMoveAndNeverWhenSetByTheProgram) {
 
 TEST(QtFormView, ButtonAndMenuEventsReachTheirHandlers) {
   FormSpec layoutSpec = dialogLayout();
-  layoutSpec.menus = {
-      {"mnuView", "&View", {{"mnuView_status", "&Status && Settings"}, {"mnudiv", "-"}}}};
+  layoutSpec.menus = {{"viewMenu",
+                       "&View",
+                       {{"statusViewItem", "&Status && Settings"}, {"supportSeparator", "-"}}}};
   QtFormView view(layoutSpec);
   int clicks = 0;
   view.button("Ok").onClick = [&] { ++clicks; };
   QTest::mouseClick(widgetAs<QPushButton>(view, "Ok"), Qt::LeftButton);
   int menuClicks = 0;
-  view.menuItem("mnuView_status").onClick = [&] { ++menuClicks; };
-  view.qtMenuItem("mnuView_status").action()->trigger();
+  view.menuItem("statusViewItem").onClick = [&] { ++menuClicks; };
+  view.qtMenuItem("statusViewItem").action()->trigger();
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(menuClicks, 1);
-  EXPECT_EQ(view.menuItem("mnuView_status").caption(), "&Status && Settings");
-  EXPECT_TRUE(view.qtMenuItem("mnudiv").action()->isSeparator());
-  EXPECT_EQ(view.menuItem("mnudiv").caption(), "-");
+  EXPECT_EQ(view.menuItem("statusViewItem").caption(), "&Status && Settings");
+  EXPECT_TRUE(view.qtMenuItem("supportSeparator").action()->isSeparator());
+  EXPECT_EQ(view.menuItem("supportSeparator").caption(), "-");
 }
 
 TEST(QtFormView, ListReadsOnlyTheRowsItShowsAndRefreshDropsTheSelection) {
