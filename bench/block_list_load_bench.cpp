@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/block_list_file.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 
 namespace hedgerow {
@@ -14,7 +14,7 @@ namespace {
 // 4097 entry lines, ranges and single addresses mixed, as a long-used list looks.
 std::string fullFile() {
   std::string bytes;
-  for (int i = 0; i < kBanTableSlots; ++i) {
+  for (int i = 0; i < kBlockTableSlots; ++i) {
     const std::string net = std::to_string(i / 256) + "." + std::to_string(i % 256);
     bytes += i % 2 ? "Profile " + std::to_string(i) + ":10." + net + ".0-10." + net + ".255\r\n"
                    : "Host " + std::to_string(i) + ":172." + net + ".1\r\n";
@@ -42,10 +42,11 @@ void BM_StartUpWithFullList(benchmark::State& state) {
     fakes::FakePlatform fake;
     fake.files.contents[fake.process.pathInProgramDirectory(kBlockListFileName)] = bytes;
     auto table = std::make_unique<BlockTable>();
-    frmMain form(fake.platform(), *table);
-    form.Form_Load();
-    auto rows = fake.main().listBoxes.at("List1")->rows();
-    if (rows.size() != static_cast<std::size_t>(kBanTableSlots)) state.SkipWithError("short list");
+    MainWindow form(fake.platform(), *table);
+    form.start();
+    auto rows = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).rows();
+    if (rows.size() != static_cast<std::size_t>(kBlockTableSlots))
+      state.SkipWithError("short list");
     benchmark::DoNotOptimize(rows.data());
   }
 }

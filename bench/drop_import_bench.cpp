@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "blocklist/drop_import.h"
 #include "fakes/fake_platform.h"
 
@@ -37,9 +37,9 @@ std::string signedFile(const std::string& body) {
 void BM_DropImportIntoEmptyTable(benchmark::State& state) {
   fakes::FakePlatform fake;
   auto table = std::make_unique<BlockTable>();
-  frmMain form(fake.platform(), *table);
+  MainWindow form(fake.platform(), *table);
   fake.files.contents["/drop/list.P2P"] = signedFile(entries(state.range(0)));
-  auto& list = *fake.main().listBoxes.at("List1");
+  auto& list = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList);
   for (auto _ : state) {
     state.PauseTiming();
     table->clear();
@@ -64,11 +64,11 @@ void BM_DropImportRefillingACopyingList(benchmark::State& state) {
   files.contents["/drop/list.P2P"] = signedFile(entries(state.range(0)));
   std::vector<std::string> rows;
   DropImportHost host{ui, files, *table, [&](const std::string& text) {
-                        const AddResult result = ADDBANRANGE(*table, text);
+                        const AddResult result = addEntryText(*table, text);
                         if (result == AddResult::Stored) {
                           rows.clear();
                           for (int i = 0; i < table->count(); ++i) {
-                            rows.push_back(table->slot(i).ListDat);
+                            rows.push_back(table->slot(i).text);
                           }
                         }
                         return result;
@@ -87,9 +87,9 @@ BENCHMARK(BM_DropImportRefillingACopyingList)->Arg(4096)->Unit(benchmark::kMilli
 void BM_DropImportBeyondAFullList(benchmark::State& state) {
   fakes::FakePlatform fake;
   auto table = std::make_unique<BlockTable>();
-  frmMain form(fake.platform(), *table);
+  MainWindow form(fake.platform(), *table);
   fake.files.contents["/drop/big.P2P"] = signedFile(entries(state.range(0)));
-  auto& list = *fake.main().listBoxes.at("List1");
+  auto& list = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList);
   for (auto _ : state) {
     state.PauseTiming();
     table->clear();

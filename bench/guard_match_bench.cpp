@@ -26,8 +26,8 @@ const Workload& workload() {
     Workload w;
     std::mt19937_64 random(7);
     std::vector<std::pair<IpNumber, IpNumber>> ranges;
-    const double step = 4294967296.0 / kBanTableSlots;
-    for (int i = 0; i < kBanTableSlots - 3; ++i) {
+    const double step = 4294967296.0 / kBlockTableSlots;
+    for (int i = 0; i < kBlockTableSlots - 3; ++i) {
       const double start =
           std::floor(i * step + std::uniform_real_distribution<>(0, step / 2)(random));
       ranges.emplace_back(
@@ -37,8 +37,8 @@ const Workload& workload() {
     ranges.emplace_back(2886729728.0, 2887778303.0);  // 172.16.0.0/12
     ranges.emplace_back(3232235520.0, 3232301055.0);  // 192.168.0.0/16
     std::shuffle(ranges.begin(), ranges.end(), random);
-    for (int slot = 0; slot < kBanTableSlots; ++slot) {
-      w.table.setSlot(slot, BanEntry{"range " + std::to_string(slot), "bench", ranges[slot].first,
+    for (int slot = 0; slot < kBlockTableSlots; ++slot) {
+      w.table.setSlot(slot, BlockEntry{"range " + std::to_string(slot), "bench", ranges[slot].first,
                                      ranges[slot].second});
     }
     for (int i = 0; i < kConnections; ++i) {

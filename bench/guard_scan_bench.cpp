@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 
 namespace hedgerow {
@@ -16,12 +16,12 @@ void BM_ScanLargeTable(benchmark::State& state) {
   const bool someBlocked = state.range(1) != 0;
   fakes::FakePlatform fake;
   BlockTable table;
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), table);
+  form.start();
   // 4097 single-address entries in 10.0.0.0/16.
-  for (int slot = 0; slot < kBanTableSlots; ++slot) {
+  for (int slot = 0; slot < kBlockTableSlots; ++slot) {
     const IpNumber address = 167772160.0 + slot * 16;
-    table.setSlot(slot, BanEntry{"entry " + std::to_string(slot), "bench", address, address});
+    table.setSlot(slot, BlockEntry{"entry " + std::to_string(slot), "bench", address, address});
   }
   for (int i = 0; i < connections; ++i) {
     if (someBlocked && i % 100 == 0) {

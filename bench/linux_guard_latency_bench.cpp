@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "../tests/linux/netns_support.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 #include "platform/linux/sock_diag_connection_table.h"
 
@@ -146,11 +146,12 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   Platform platform{fake.ui,       fake.process, fake.files,          ip,
                     fake.trayIcon, fake.opener,  fake.schemeRegistrar};
   BlockTable table;
-  frmMain form(platform, table);
-  form.Form_Load();
-  form.ADDBANRANGE("Bench:127.0.0.2");
-  fake.main().sliders.at("Slider1")->click(static_cast<int>(state.range(0)));
-  const auto interval = std::chrono::milliseconds(form.tmr1().interval());
+  MainWindow form(platform, table);
+  form.start();
+  form.addEntryText("Bench:127.0.0.2");
+  fakes::fakeOf(bindMainWindowControls(fake.main()).aggressionSlider)
+      .click(static_cast<int>(state.range(0)));
+  const auto interval = std::chrono::milliseconds(form.guardTimer().interval());
 
   int blockedListener = -1, churnListener = -1;
   const sockaddr_in blocked = listenOn("127.0.0.2", blockedListener);
@@ -214,7 +215,7 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
       // this thread (other load, or a paused virtual CPU): latency the guard
       // cannot help.
       if (tickStart - next > std::chrono::milliseconds(5)) ++lateTicks;
-      form.tmr1_Timer();
+      form.onGuardTimer();
       const double tickMs =
           std::chrono::duration<double, std::milli>(Clock::now() - tickStart).count();
       tickMsTotal += tickMs;

@@ -14,7 +14,7 @@
 
 #include "../tests/linux/loopback_support.h"
 #include "../tests/linux/netns_support.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 #include "platform/linux/sock_diag_connection_table.h"
 
@@ -87,9 +87,9 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   const Platform platform{fake.ui,       fake.process, fake.files,          ip,
                           fake.trayIcon, fake.opener,  fake.schemeRegistrar};
   BlockTable table;
-  frmMain form(platform, table);
-  form.Form_Load();
-  form.ADDBANRANGE("Blocked:127.0.0.3");
+  MainWindow form(platform, table);
+  form.start();
+  form.addEntryText("Blocked:127.0.0.3");
 
   // Several listeners, so that the client ports of one address suffice.
   std::vector<Listener> open;

@@ -44,9 +44,9 @@ void BM_List1RefreshAndPaint(benchmark::State& state) {
   hedgerow::QtFormView view(hedgerow::mainWindowLayout());
   view.window().show();
   FullTable table;
-  hedgerow::ListBox& list = view.listBox("List1");
+  hedgerow::ListBox& list = bindMainWindowControls(view).blockList;
   list.setRowSource(&table);
-  auto* real = static_cast<QListView*>(view.widget("List1"));
+  auto* real = static_cast<QListView*>(view.widget("blockList"));
   for (auto _ : state) {
     list.refresh();
     benchmark::DoNotOptimize(real->grab());

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/frm_main.h"
-#include "blocklist/ban_table.h"
+#include "app/main_window.h"
+#include "blocklist/block_table.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/sock_diag_connection_table.h"
@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
   XdgSchemeRegistrar schemeRegistrar;
   const Platform platform{ui, process, files, connectionTable, trayIcon, opener, schemeRegistrar};
 
-  frmMain form(platform, BanTable);
+  MainWindow form(platform, programBlockTable);
   trayIcon.setHostWindow(static_cast<QtFormView&>(form.view()).host());
-  form.Form_Load();
+  form.start();
 
   // From here on the table is complete, so ending through the window's own
   // close path saves everything the user has.
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   auto endLikeClose = [&form, &ending] {
     if (ending) return;
     ending = true;
-    form.Form_Unload();
+    form.saveAndExit();
   };
   std::unique_ptr<QSocketNotifier> endSignals;
   if (signalPipe[0] >= 0) {

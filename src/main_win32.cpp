@@ -1,8 +1,8 @@
 // The program on Windows: picks the Win32 bindings, creates the main window
 // and runs its start-up, then the message loop.
 #include "app/command_line.h"
-#include "app/frm_main.h"
-#include "blocklist/ban_table.h"
+#include "app/main_window.h"
+#include "blocklist/block_table.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_connection_table.h"
 #include "platform/win32/win32_files.h"
@@ -68,9 +68,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32SchemeRegistrar schemeRegistrar(registry, ui);
   const Platform platform{ui, process, files, connectionTable, trayIcon, opener, schemeRegistrar};
 
-  frmMain form(platform, BanTable);
+  MainWindow form(platform, programBlockTable);
   trayIcon.setHostWindow(static_cast<Win32FormView&>(form.view()).hwnd());
-  form.Form_Load();
+  form.start();
 
   // Every way of ending goes through the form, which ends the process itself.
   return Win32Ui::runMessageLoop();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 #include "platform/outcome.h"
 
 namespace hedgerow {
@@ -32,7 +32,7 @@ inline constexpr std::size_t kLongestQuotedEntry = 80;
 // characters followed by "...".
 std::string quotedEntry(std::string_view entry);
 
-// What the user is told after ADDBANRANGE(entry) answered result and the
+// What the user is told after addEntryText(entry) answered result and the
 // block list file at listPath was written, or could not be (saved not ok:
 // then a stored entry ends with the process and was not added).
 std::string blockLinkMessage(std::string_view entry, AddResult result,

@@ -10,7 +10,7 @@ namespace hedgerow {
 namespace {
 
 struct ParsedLine {
-  BanEntry entry;
+  BlockEntry entry;
   bool failed = false;
   bool singleAddress = false;
   double ips = 0;
@@ -27,18 +27,18 @@ std::string withoutBlanks(std::string_view text) {
 
 // A bound that does not convert stays at the 0 it already holds.
 IpNumber boundOf(std::string_view address) {
-  return IP2LONG(address).value_or(0);
+  return parseIpNumber(address).value_or(0);
 }
 
 ParsedLine parseLine(std::string_view line) {
   ParsedLine parsed;
-  parsed.entry.ListDat = std::string(line);
+  parsed.entry.text = std::string(line);
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) {
     parsed.failed = true;
     return parsed;
   }
-  parsed.entry.profilename = std::string(line.substr(0, colon));
+  parsed.entry.name = std::string(line.substr(0, colon));
   std::string_view range = line.substr(colon + 1);
   range = range.substr(0, range.find(':'));
   // "-" is looked for before the blanks go, as the file has always been read.
@@ -47,15 +47,15 @@ ParsedLine parseLine(std::string_view line) {
     const auto dash = compact.find('-');
     std::string_view last = std::string_view(compact).substr(dash + 1);
     last = last.substr(0, last.find('-'));
-    parsed.entry.startrange = boundOf(std::string_view(compact).substr(0, dash));
-    parsed.entry.endrange = boundOf(last);
-    parsed.ips = parsed.entry.endrange - parsed.entry.startrange + 1;
+    parsed.entry.first = boundOf(std::string_view(compact).substr(0, dash));
+    parsed.entry.last = boundOf(last);
+    parsed.ips = parsed.entry.last - parsed.entry.first + 1;
   } else {
     parsed.singleAddress = true;
     parsed.ips = 1;
     const IpNumber address = boundOf(withoutBlanks(range));
-    parsed.entry.startrange = address;
-    parsed.entry.endrange = address;
+    parsed.entry.first = address;
+    parsed.entry.last = address;
   }
   return parsed;
 }
@@ -74,7 +74,7 @@ BlockListLoad loadBlockList(std::string_view bytes, BlockTable& table,
     if (line.empty()) continue;
     load.lines.emplace_back(line);
     const int k = static_cast<int>(load.lines.size()) - 1;
-    if (k >= kBanTableSlots) {
+    if (k >= kBlockTableSlots) {
       ++load.notLoaded;
       continue;
     }
@@ -113,11 +113,11 @@ std::string loadReport(const BlockListLoad& load) {
 
 std::string blockListFileBytes(const BlockTable& table) {
   std::size_t size = 0;
-  for (int k = 0; k < kBanTableSlots; ++k) size += table.slot(k).ListDat.size() + 2;
+  for (int k = 0; k < kBlockTableSlots; ++k) size += table.slot(k).text.size() + 2;
   std::string bytes;
   bytes.reserve(size);
-  for (int k = 0; k < kBanTableSlots; ++k) {
-    bytes += table.slot(k).ListDat;
+  for (int k = 0; k < kBlockTableSlots; ++k) {
+    bytes += table.slot(k).text;
     bytes += "\r\n";
   }
   return bytes;
@@ -136,7 +136,7 @@ std::vector<std::string> readEntryLines(std::string_view bytes) {
 std::vector<std::string> entryTexts(const BlockTable& table) {
   std::vector<std::string> texts;
   texts.reserve(table.count());
-  for (int k = 0; k < table.count(); ++k) texts.push_back(table.slot(k).ListDat);
+  for (int k = 0; k < table.count(); ++k) texts.push_back(table.slot(k).text);
   return texts;
 }
 
@@ -150,7 +150,7 @@ BlockListMerge mergeBlockList(BlockTable& table, const std::vector<std::string>&
   known.insert(ours.begin(), ours.end());
   for (const std::string& line : theirs) {
     if (!known.insert(line).second) continue;
-    if (table.count() >= kBanTableSlots) {
+    if (table.count() >= kBlockTableSlots) {
       ++merge.dropped;
       continue;
     }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 
 namespace hedgerow {
 
@@ -55,7 +55,7 @@ std::string loadReport(const BlockListLoad& load);
 // A counter as a plain decimal integer: no grouping, no leading blank.
 std::string formatCount(double count);
 
-// The whole file as written: ListDat of all slots 0 to 4096, each followed by
+// The whole file as written: text of all slots 0 to 4096, each followed by
 // CR LF, empty slots included.
 std::string blockListFileBytes(const BlockTable& table);
 

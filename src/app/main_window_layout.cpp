@@ -21,7 +21,7 @@ ControlSpec control(const char* name, ControlKind kind, const char* parent, Rect
 FormSpec buildLayout() {
   using K = ControlKind;
   FormSpec form;
-  form.name = "frmMain";
+  form.name = "mainWindow";
   form.caption = kMainCaption;
   form.border = WindowBorder::FixedSingle;
   form.clientWidth = 281;
@@ -29,30 +29,40 @@ FormSpec buildLayout() {
   form.centered = true;
 
   // Status view. Created first, so that Picture3 lies above it.
-  form.controls.push_back(control("Picture4", K::Panel, "", {0, 0, 281, 213}));
-  ControlSpec indicator = control("Picture9", K::PictureBox, "Picture4", {4, 4, 121, 49});
+  form.controls.push_back(control("statusView", K::Panel, "", {0, 0, 281, 213}));
+  ControlSpec indicator = control("guardIndicator", K::PictureBox, "statusView", {4, 4, 121, 49});
   indicator.accessibleName = kGuardOnDescription;
   form.controls.push_back(indicator);
-  form.controls.push_back(control("Picture7", K::Panel, "Picture4", {128, 4, 145, 49}));
-  form.controls.push_back(control("Label4", K::Label, "Picture7", {4, 0, 57, 17}, "Addresses:"));
-  form.controls.push_back(control("Label6(1)", K::Label, "Picture7", {60, 0, 77, 17}, "0", true));
-  form.controls.push_back(control("Label3", K::Label, "Picture7", {4, 16, 57, 17}, "Ranges:"));
-  form.controls.push_back(control("Label6(0)", K::Label, "Picture7", {60, 16, 77, 17}, "0", true));
-  form.controls.push_back(control("Label5", K::Label, "Picture7", {4, 32, 49, 17}, "Blocked:"));
-  form.controls.push_back(control("Label6(2)", K::Label, "Picture7", {60, 32, 77, 17}, "0", true));
-  ControlSpec statusPane = control("Text2", K::MultiLineTextBox, "Picture4", {4, 56, 269, 101});
+  form.controls.push_back(control("counterPanel", K::Panel, "statusView", {128, 4, 145, 49}));
+  form.controls.push_back(
+      control("addressesCaption", K::Label, "counterPanel", {4, 0, 57, 17}, "Addresses:"));
+  form.controls.push_back(
+      control("addressCount", K::Label, "counterPanel", {60, 0, 77, 17}, "0", true));
+  form.controls.push_back(
+      control("rangesCaption", K::Label, "counterPanel", {4, 16, 57, 17}, "Ranges:"));
+  form.controls.push_back(
+      control("rangeCount", K::Label, "counterPanel", {60, 16, 77, 17}, "0", true));
+  form.controls.push_back(
+      control("blockedCaption", K::Label, "counterPanel", {4, 32, 49, 17}, "Blocked:"));
+  form.controls.push_back(
+      control("blockedCount", K::Label, "counterPanel", {60, 32, 77, 17}, "0", true));
+  ControlSpec statusPane =
+      control("statusPane", K::MultiLineTextBox, "statusView", {4, 56, 269, 101});
   statusPane.accessibleName = "Status";
   form.controls.push_back(statusPane);
-  form.controls.push_back(control("Picture2", K::Panel, "Picture4", {4, 160, 121, 21}));
+  form.controls.push_back(control("closingStrip", K::Panel, "statusView", {4, 160, 121, 21}));
+  form.controls.push_back(control("closingSwitch", K::CheckBox, "closingStrip", {4, 0, 113, 17},
+                                  "Block banned IPs.", false, 1));
+  form.controls.push_back(control("launchStrip", K::Panel, "statusView", {128, 160, 145, 21}));
+  form.controls.push_back(control("launchMinimisedBox", K::CheckBox, "launchStrip", {4, 0, 97, 17},
+                                  "Lanch Minimzed", false, 0));
+  form.controls.push_back(control("aggressionStrip", K::Panel, "statusView", {4, 184, 269, 21}));
   form.controls.push_back(
-      control("Check2", K::CheckBox, "Picture2", {4, 0, 113, 17}, "Block banned IPs.", false, 1));
-  form.controls.push_back(control("Picture11", K::Panel, "Picture4", {128, 160, 145, 21}));
+      control("aggressionCaption", K::Label, "aggressionStrip", {4, 1, 57, 17}, "Aggression:"));
   form.controls.push_back(
-      control("Check1", K::CheckBox, "Picture11", {4, 0, 97, 17}, "Lanch Minimzed", false, 0));
-  form.controls.push_back(control("Picture6", K::Panel, "Picture4", {4, 184, 269, 21}));
-  form.controls.push_back(control("Label1", K::Label, "Picture6", {4, 1, 57, 17}, "Aggression:"));
-  form.controls.push_back(control("Label2", K::Label, "Picture6", {60, 1, 37, 17}, "90%", true));
-  ControlSpec slider = control("Slider1", K::Slider, "Picture6", {92, 0, 177, 15}, "", false, 90);
+      control("aggressionLabel", K::Label, "aggressionStrip", {60, 1, 37, 17}, "90%", true));
+  ControlSpec slider =
+      control("aggressionSlider", K::Slider, "aggressionStrip", {92, 0, 177, 15}, "", false, 90);
   slider.minimum = 5;
   slider.maximum = 100;
   slider.smallChange = 1;
@@ -62,33 +72,33 @@ FormSpec buildLayout() {
   form.controls.push_back(slider);
 
   // IP Ranges view, on top: the first view the user sees.
-  form.controls.push_back(control("Picture3", K::Panel, "", {0, 0, 281, 213}));
-  ControlSpec list = control("List1", K::ListBox, "Picture3", {4, 4, 269, 160});
+  form.controls.push_back(control("rangesView", K::Panel, "", {0, 0, 281, 213}));
+  ControlSpec list = control("blockList", K::ListBox, "rangesView", {4, 4, 269, 160});
   list.accessibleName = "IP Ranges";
   form.controls.push_back(list);
-  form.controls.push_back(control("Picture1", K::Panel, "Picture3", {4, 176, 269, 29}));
-  form.controls.push_back(
-      control("Command1", K::Button, "Picture1", {0, 0, 137, 25}, "&Add New Range/Address"));
-  form.controls.push_back(
-      control("Command2", K::Button, "Picture1", {136, 0, 129, 25}, "&Remove Range/Address"));
+  form.controls.push_back(control("buttonStrip", K::Panel, "rangesView", {4, 176, 269, 29}));
+  form.controls.push_back(control("addRangeButton", K::Button, "buttonStrip", {0, 0, 137, 25},
+                                  "&Add New Range/Address"));
+  form.controls.push_back(control("removeRangeButton", K::Button, "buttonStrip", {136, 0, 129, 25},
+                                  "&Remove Range/Address"));
 
   // Keep the two indicator images; never shown.
-  form.controls.push_back(control("Picture8", K::ImageHolder, "", {-200, -200, 118, 46}, "", false,
-                                  static_cast<int>(ImageId::GuardOn)));
-  form.controls.push_back(control("Picture10", K::ImageHolder, "", {-200, -200, 118, 46}, "", false,
-                                  static_cast<int>(ImageId::GuardOff)));
+  form.controls.push_back(control("guardOnImage", K::ImageHolder, "", {-200, -200, 118, 46}, "",
+                                  false, static_cast<int>(ImageId::GuardOn)));
+  form.controls.push_back(control("guardOffImage", K::ImageHolder, "", {-200, -200, 118, 46}, "",
+                                  false, static_cast<int>(ImageId::GuardOff)));
 
   form.menus = {
-      {"mnuFile", "&File", {{"mnuFile_Save", "&Save List As HTML"}, {"mnuFile_Quit", "&Quit"}}},
-      {"mnuView",
+      {"fileMenu", "&File", {{"exportItem", "&Save List As HTML"}, {"quitItem", "&Quit"}}},
+      {"viewMenu",
        "&View",
-       {{"mnuView_status", "&Status && Settings"}, {"mnuView_Blocks", "&IP Ranges"}}},
-      {"mnuSupp",
+       {{"statusViewItem", "&Status && Settings"}, {"rangesViewItem", "&IP Ranges"}}},
+      {"supportMenu",
        "&Support",
-       {{"mnuSupport_kestrelsite1", "Visit Kestrel HQ"},
-        {"mnuSupp_kestrelsite2", "Visit Kestrel Mirror"},
-        {"mnudiv", "-"},
-        {"mnuSupp_zi2ipsite", "Visit ZI2 IP Database"}}},
+       {{"kestrelHomeItem", "Visit Kestrel HQ"},
+        {"kestrelMirrorItem", "Visit Kestrel Mirror"},
+        {"supportSeparator", "-"},
+        {"ipDatabaseItem", "Visit ZI2 IP Database"}}},
   };
   return form;
 }
@@ -98,6 +108,35 @@ FormSpec buildLayout() {
 const FormSpec& mainWindowLayout() {
   static const FormSpec layout = buildLayout();
   return layout;
+}
+
+MainWindowControls bindMainWindowControls(FormView& view) {
+  return MainWindowControls{
+      .window = view.window(),
+      .statusView = view.panel("statusView"),
+      .rangesView = view.panel("rangesView"),
+      .guardIndicator = view.picture("guardIndicator"),
+      .guardOnImage = view.picture("guardOnImage"),
+      .guardOffImage = view.picture("guardOffImage"),
+      .addressCount = view.label("addressCount"),
+      .rangeCount = view.label("rangeCount"),
+      .blockedCount = view.label("blockedCount"),
+      .statusPane = view.textBox("statusPane"),
+      .closingSwitch = view.checkBox("closingSwitch"),
+      .launchMinimisedBox = view.checkBox("launchMinimisedBox"),
+      .aggressionLabel = view.label("aggressionLabel"),
+      .aggressionSlider = view.slider("aggressionSlider"),
+      .blockList = view.listBox("blockList"),
+      .addRangeButton = view.button("addRangeButton"),
+      .removeRangeButton = view.button("removeRangeButton"),
+      .exportItem = view.menuItem("exportItem"),
+      .quitItem = view.menuItem("quitItem"),
+      .statusViewItem = view.menuItem("statusViewItem"),
+      .rangesViewItem = view.menuItem("rangesViewItem"),
+      .kestrelHomeItem = view.menuItem("kestrelHomeItem"),
+      .kestrelMirrorItem = view.menuItem("kestrelMirrorItem"),
+      .ipDatabaseItem = view.menuItem("ipDatabaseItem"),
+  };
 }
 
 }  // namespace hedgerow

@@ -1,4 +1,4 @@
-// The status pane Text2: the program's only record, kept for the life of the
+// The status pane: the program's only record, kept for the life of the
 // window. Bounded so that a reconnect loop cannot grow memory without end.
 #pragma once
 

@@ -23,7 +23,7 @@ bool isLineEnd(char c) {
 }
 
 // The bounds of the entries in the table, to tell a duplicate in O(1) where
-// ADDBAN would walk the table. Equality is ADDBAN's: doubles compared with ==.
+// addEntry would walk the table. Equality is addEntry's: doubles compared with ==.
 class BoundsIndex {
  public:
   bool contains(IpNumber start, IpNumber end) const { return set_.contains({start, end}); }
@@ -146,7 +146,7 @@ DropImportResult importDroppedFile(const DropData& data, const DropImportHost& h
   BoundsIndex present;
   const int inUse = std::min(host.table.count(), kAddableSlots);
   for (int i = 0; i < inUse; ++i) {
-    present.insert(host.table.slot(i).startrange, host.table.slot(i).endrange);
+    present.insert(host.table.slot(i).first, host.table.slot(i).last);
   }
   // The table's own parser, run on a scratch table, tells which bounds a
   // field would get, so that only fields that can change the table reach the
@@ -156,14 +156,14 @@ DropImportResult importDroppedFile(const DropData& data, const DropImportHost& h
   std::string field;
   while (const auto next = reader.next()) {
     field.assign(next->data(), next->size());
-    if (ADDBANRANGE(*scratch, field) != AddResult::Stored) continue;
-    const IpNumber start = scratch->slot(0).startrange;
-    const IpNumber end = scratch->slot(0).endrange;
+    if (addEntryText(*scratch, field) != AddResult::Stored) continue;
+    const IpNumber start = scratch->slot(0).first;
+    const IpNumber end = scratch->slot(0).last;
     scratch->remove(0);
     if (present.contains(start, end)) continue;
     present.insert(start, end);
     if (!full) {
-      switch (host.ADDBANRANGE(field)) {
+      switch (host.addEntryText(field)) {
         case AddResult::Stored:
           ++result.stored;
           continue;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -56,13 +56,13 @@ bool checkNumberMatches(std::string_view field, std::uint64_t fileSize);
 
 // What the import needs from its host: the window system for its messages,
 // the files, the table (read only, to tell which fields would change it) and
-// the host's ADDBANRANGE, which stores an entry and shows it in the list. Only
-// that ADDBANRANGE changes the table while the import runs.
+// the host's addEntryText, which stores an entry and shows it in the list. Only
+// that addEntryText changes the table while the import runs.
 struct DropImportHost {
   Ui& ui;
   Files& files;
   const BlockTable& table;
-  std::function<AddResult(const std::string& ORIGINALDATA)> ADDBANRANGE;
+  std::function<AddResult(const std::string& entryText)> addEntryText;
 };
 
 struct DropImportResult {
@@ -75,11 +75,11 @@ struct DropImportResult {
 // nothing added in either case. A drop without a file, or a file that cannot
 // be read (a pipe, a device, a folder, one above kLargestDroppedFile bytes),
 // adds nothing and says so, naming the file and the reason. Every
-// further field goes to ADDBANRANGE in file order, exactly as if typed, and
+// further field goes to addEntryText in file order, exactly as if typed, and
 // each stored entry is at once the list's new last row; when the list fills
 // up, one message says how many entries were not added. Fields that could
 // not change the table (duplicates, text that does not convert, anything
-// once the list is full) are settled without calling ADDBANRANGE, so the
+// once the list is full) are settled without calling addEntryText, so the
 // cost is bounded however large the file.
 DropImportResult importDroppedFile(const DropData& data, const DropImportHost& host);
 

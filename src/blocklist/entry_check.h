@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 #include "blocklist/ip_number.h"
 
 namespace hedgerow {

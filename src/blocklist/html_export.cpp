@@ -16,14 +16,14 @@ void appendEscape(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string blockLinkText(std::string_view ListDat) {
+std::string blockLinkText(std::string_view text) {
   std::string link;
-  link.reserve(ListDat.size());
-  for (std::size_t i = 0; i < ListDat.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(ListDat[i]);
+  link.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     // A leading "/" would read as "qvdat:/..." (not a link), a trailing one
     // is dropped by the reader; a browser strips blanks at the end of a link.
-    const bool last = i + 1 == ListDat.size();
+    const bool last = i + 1 == text.size();
     const bool edgeSlash = c == '/' && (i == 0 || last);
     const bool trailingBlank = c == ' ' && last;
     if (c == ':') {
@@ -68,8 +68,8 @@ std::string htmlEscape(std::string_view text) {
 
 std::string exportHtml(const BlockTable& table) {
   std::string page;
-  for (int i = 0; i < kBanTableSlots; ++i) {
-    const std::string& text = table.slot(i).ListDat;
+  for (int i = 0; i < kBlockTableSlots; ++i) {
+    const std::string& text = table.slot(i).text;
     if (text.empty()) continue;
     page += "<A HREF='QVDAT:";
     page += htmlEscape(blockLinkText(text));

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 
 namespace hedgerow {
 
@@ -16,12 +16,12 @@ inline constexpr const char* kHtmlExportFileName = "list.HTML";
 // becomes ":". Bytes a browser would drop or re-encode on the way back ("%",
 // controls, bytes above 127, a "/" at either end, a blank at the end) are written as %HH, so the
 // link reader gives back the entry text exactly when its name holds no "@".
-std::string blockLinkText(std::string_view ListDat);
+std::string blockLinkText(std::string_view text);
 
 // & < > " ' as HTML entities; every other byte as it is.
 std::string htmlEscape(std::string_view text);
 
-// The whole page for every slot whose ListDat is not empty (empty slots are
+// The whole page for every slot whose text is not empty (empty slots are
 // skipped, not taken as the end). An empty table gives the empty text.
 std::string exportHtml(const BlockTable& table);
 

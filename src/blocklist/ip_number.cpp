@@ -34,15 +34,15 @@ std::optional<double> pieceValue(std::string_view piece) {
 
 }  // namespace
 
-std::optional<IpNumber> IP2LONG(std::string_view ADDY) {
+std::optional<IpNumber> parseIpNumber(std::string_view text) {
   double piece[4];
   for (int i = 0; i < 4; ++i) {
-    const auto dot = ADDY.find('.');
+    const auto dot = text.find('.');
     if (dot == std::string_view::npos && i < 3) return std::nullopt;
-    const auto value = pieceValue(ADDY.substr(0, dot));
+    const auto value = pieceValue(text.substr(0, dot));
     if (!value) return std::nullopt;
     piece[i] = *value;
-    ADDY = dot == std::string_view::npos ? std::string_view() : ADDY.substr(dot + 1);
+    text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   }
   const IpNumber number =
       ((piece[0] * 16777216.0 + piece[1] * 65536.0) + piece[2] * 256.0) + piece[3];

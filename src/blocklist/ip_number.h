@@ -15,7 +15,7 @@ using IpNumber = double;
 // and an optional sign. Returns nothing for fewer than four pieces, an
 // empty or non-numeric piece among them, or pieces so large that the sum is
 // not a finite number. Pure; any thread.
-std::optional<IpNumber> IP2LONG(std::string_view ADDY);
+std::optional<IpNumber> parseIpNumber(std::string_view text);
 
 // The numeric value at the start of text, the way the settings and import
 // readers take it: blanks, tabs and line feeds anywhere are skipped; a sign,

@@ -8,9 +8,9 @@ namespace {
 // The walk ends at the first empty slot, whatever count() says.
 template <typename Visit>
 void forEachSlotInUse(const BlockTable& table, Visit visit) {
-  for (int j = 0; j < kBanTableSlots; ++j) {
-    const BanEntry& entry = table.slot(j);
-    if (entry.ListDat.empty()) return;
+  for (int j = 0; j < kBlockTableSlots; ++j) {
+    const BlockEntry& entry = table.slot(j);
+    if (entry.text.empty()) return;
     visit(j, entry);
   }
 }
@@ -28,7 +28,7 @@ void forEachCoveringNode(std::size_t cellCount, std::size_t first, std::size_t l
 
 void matchingSlotsLinear(const BlockTable& table, IpNumber number, std::vector<int>& slots) {
   slots.clear();
-  forEachSlotInUse(table, [&](int j, const BanEntry& entry) {
+  forEachSlotInUse(table, [&](int j, const BlockEntry& entry) {
     if (slotMatches(entry, number)) slots.push_back(j);
   });
 }
@@ -38,7 +38,7 @@ void BlockMatchIndex::update(const BlockTable& table) {
   builtFrom_ = &table;
   builtRevision_ = table.revision();
 
-  // Open intervals (startrange - 1, endrange + 1), computed exactly as the
+  // Open intervals (first - 1, last + 1), computed exactly as the
   // match rule computes them so that rounding cannot tell the two apart.
   struct Span {
     double low, high;
@@ -46,9 +46,9 @@ void BlockMatchIndex::update(const BlockTable& table) {
   };
   std::vector<Span> spans;
   bounds_.clear();
-  forEachSlotInUse(table, [&](int j, const BanEntry& entry) {
-    const double low = entry.startrange - 1;
-    const double high = entry.endrange + 1;
+  forEachSlotInUse(table, [&](int j, const BlockEntry& entry) {
+    const double low = entry.first - 1;
+    const double high = entry.last + 1;
     if (!(low < high)) return;  // holds no number (also NaN)
     spans.push_back({low, high, j});
     bounds_.push_back(low);

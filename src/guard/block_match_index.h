@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 
 namespace hedgerow {
 
-// The guard's match rule for one slot: number > startrange - 1,
-// number < endrange + 1 and number > 0. For whole numbers that is
-// startrange <= number <= endrange with 0.0.0.0 never matching; an entry
+// The guard's match rule for one slot: number > first - 1,
+// number < last + 1 and number > 0. For whole numbers that is
+// first <= number <= last with 0.0.0.0 never matching; an entry
 // given high to low matches nothing.
-inline bool slotMatches(const BanEntry& entry, IpNumber number) {
-  return number > entry.startrange - 1 && number < entry.endrange + 1 && number > 0;
+inline bool slotMatches(const BlockEntry& entry, IpNumber number) {
+  return number > entry.first - 1 && number < entry.last + 1 && number > 0;
 }
 
 // The plain walk: slots from 0 up to the first empty one, every slot that
@@ -34,7 +34,7 @@ class BlockMatchIndex {
   void match(IpNumber number, std::vector<int>& slots) const;
 
  private:
-  // Every distinct bound (startrange - 1 and endrange + 1 of each entry),
+  // Every distinct bound (first - 1 and last + 1 of each entry),
   // ascending. They cut the number line into cells: cell 2i is the open gap
   // below bounds_[i], cell 2i + 1 is bounds_[i] itself, and the last cell is
   // everything above the highest bound. Each entry covers a run of cells.

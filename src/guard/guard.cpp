@@ -43,18 +43,18 @@ void Guard::scanConnections() {
   if (readFailed) activityWatch_.scanOnNextTick();
 }
 
-void Guard::close(const Connection& connection, const BanEntry& entry) {
+void Guard::close(const Connection& connection, const BlockEntry& entry) {
   const Outcome outcome = table_.close(connection);
   // Already gone counts too: a second entry holding the same address finds
   // the connection closed by the first, and either way it is no longer open.
   if (outcome.ok()) {
-    listener_.closed(addressText(connection.remoteAddress), entry.profilename);
+    listener_.closed(addressText(connection.remoteAddress), entry.name);
     return;
   }
   const bool told = refusedBefore_.contains(connection) || refusedNow_.contains(connection);
   refusedNow_.insert(connection);
   if (told) return;
-  listener_.refused(addressText(connection.remoteAddress), entry.profilename,
+  listener_.refused(addressText(connection.remoteAddress), entry.name,
                     outcome.reason().empty() ? "refused by the system" : outcome.reason(),
                     outcome.kind() == Outcome::Kind::PrivilegeMissing);
 }

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 #include "guard/activity_watch.h"
 #include "guard/block_match_index.h"
 #include "platform/connection_table.h"
@@ -65,7 +65,7 @@ class Guard {
     std::size_t operator()(const Connection& connection) const;
   };
 
-  void close(const Connection& connection, const BanEntry& entry);
+  void close(const Connection& connection, const BlockEntry& entry);
 
   ConnectionTable& table_;
   const BlockTable& blocks_;

@@ -28,7 +28,7 @@ struct Rect {
 };
 
 struct ControlSpec {
-  std::string name;  // "Label6(2)", "Text2" ...
+  std::string name;  // "statusPane", "blockedCount" ...
   ControlKind kind;
   std::string parent;  // empty: the window itself
   Rect rect;

@@ -14,7 +14,7 @@ constexpr double kIp1234 = 16909060;  // 1.2.3.4
 struct LoadCase {
   const char* what;
   std::string bytes;
-  std::vector<BanEntry> entries;
+  std::vector<BlockEntry> entries;
   std::string report;
 };
 
@@ -97,7 +97,7 @@ TEST(BlockListLoadTest, LinesBecomeEntriesAndAReport) {
        {{"a:1.2.3.4\nb:1.2.3.5", "a", 0, 0}},
        "Successfully loaded 1 IPs from 1 profiles.\r\n\r\n"},
       {"empty file of the writer",
-       emptyLines(kBanTableSlots),
+       emptyLines(kBlockTableSlots),
        {},
        "Successfully loaded 0 IPs from 0 profiles.\r\n\r\n"},
       {"single address that does not convert still counts",
@@ -137,8 +137,8 @@ TEST(BlockListLoadTest, LinesBecomeEntriesAndAReport) {
 TEST(BlockListLoadTest, MoreLinesThanSlotsLoadsTheFirst4097AndSaysHowManyWereLeft) {
   auto table = std::make_unique<BlockTable>();
   const BlockListLoad load = loadBlockList(lines(5000), *table);
-  EXPECT_EQ(table->count(), kBanTableSlots);
-  EXPECT_EQ(table->slot(4096).ListDat, "n4096:10.0.16.0");
+  EXPECT_EQ(table->count(), kBlockTableSlots);
+  EXPECT_EQ(table->slot(4096).text, "n4096:10.0.16.0");
   EXPECT_EQ(load.profiles, 4097);
   EXPECT_EQ(load.notLoaded, 903);
   EXPECT_EQ(load.lines.size(), 5000u);
@@ -179,7 +179,7 @@ TEST(BlockListWriteTest, WritesEverySlotAndReadsBackTheSameTable) {
 
   const std::string bytes = blockListFileBytes(*table);
   std::string expected = original;
-  for (int i = static_cast<int>(texts.size()); i < kBanTableSlots; ++i) expected += "\r\n";
+  for (int i = static_cast<int>(texts.size()); i < kBlockTableSlots; ++i) expected += "\r\n";
   EXPECT_EQ(bytes, expected);
 
   auto again = std::make_unique<BlockTable>();
@@ -205,16 +205,16 @@ TEST_F(BlockListMergeTest, KeepsWhatOthersAddedAndWhatThisOneRemovedStaysRemoved
   const std::string loaded = "a:1.0.0.1\r\nb:1.0.0.2\r\nc:1.0.0.3\r\n";
   const BlockListLoad load = loadBlockList(loaded, *table);
   table->remove(1);                     // this instance removed b
-  ADDBANRANGE(*table, "mine:1.0.0.9");  // and added mine
+  addEntryText(*table, "mine:1.0.0.9");  // and added mine
   // Meanwhile another instance removed c and added other.
   const std::string now = "a:1.0.0.1\r\nb:1.0.0.2\r\nother:1.0.0.7-1.0.0.8\r\n\r\n\r\n";
   const BlockListMerge merge = mergeBlockList(*table, load.lines, now);
   EXPECT_EQ(merge.added, 1);
   EXPECT_EQ(texts(), (std::vector<std::string>{"a:1.0.0.1", "c:1.0.0.3", "mine:1.0.0.9",
                                                "other:1.0.0.7-1.0.0.8"}));
-  EXPECT_EQ(table->slot(3).profilename, "other");
-  EXPECT_EQ(table->slot(3).startrange, 16777223);
-  EXPECT_EQ(table->slot(3).endrange, 16777224);
+  EXPECT_EQ(table->slot(3).name, "other");
+  EXPECT_EQ(table->slot(3).first, 16777223);
+  EXPECT_EQ(table->slot(3).last, 16777224);
 }
 
 TEST_F(BlockListMergeTest, NothingChangesWhenTheFileIsAsThisInstanceLeftItOrGone) {
@@ -233,7 +233,7 @@ TEST_F(BlockListMergeTest, AFullTableDropsOnlyWhatDoesNotFit) {
       mergeBlockList(*table, entryTexts(*table), "x:9.9.9.1\r\ny:9.9.9.2\r\nx:9.9.9.1\r\n");
   EXPECT_EQ(merge.added, 1);
   EXPECT_EQ(merge.dropped, 1);
-  EXPECT_EQ(table->slot(4096).ListDat, "x:9.9.9.1");
+  EXPECT_EQ(table->slot(4096).text, "x:9.9.9.1");
 }
 
 TEST(BlockListBadInputTest, GarbageNeverCrashesAndNeverReadsPastTheTable) {
@@ -251,7 +251,7 @@ TEST(BlockListBadInputTest, GarbageNeverCrashesAndNeverReadsPastTheTable) {
   for (const std::string* bytes : inputs) {
     auto table = std::make_unique<BlockTable>();
     const BlockListLoad load = loadBlockList(*bytes, *table);
-    EXPECT_LE(table->count(), kBanTableSlots);
+    EXPECT_LE(table->count(), kBlockTableSlots);
     EXPECT_EQ(load.failed + load.profiles + load.notLoaded, static_cast<int>(load.lines.size()));
     // Whatever was read is written back as read, up to the table's size.
     const std::vector<std::string> back = readEntryLines(blockListFileBytes(*table));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/main_window_layout.h"
-#include "blocklist/range_editor.h"
+#include "app/range_dialog.h"
 
 namespace hedgerow {
 namespace {
@@ -115,7 +115,7 @@ TEST_P(LayoutProperties, TabOrderNamesOnlyInputsAndLabelsNameInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWindows, LayoutProperties,
-                         ::testing::Values(&mainWindowLayout(), &rangeEditorLayout()),
+                         ::testing::Values(&mainWindowLayout(), &rangeDialogLayout()),
                          [](const auto& info) {
                            return info.param == &mainWindowLayout() ? std::string("MainWindow")
                                                                     : std::string("RangeDialog");

@@ -7,7 +7,7 @@ namespace {
 
 BlockTable tableOf(std::initializer_list<const char*> texts) {
   BlockTable table;
-  for (const char* text : texts) EXPECT_EQ(ADDBANRANGE(table, text), AddResult::Stored) << text;
+  for (const char* text : texts) EXPECT_EQ(addEntryText(table, text), AddResult::Stored) << text;
   return table;
 }
 
@@ -28,8 +28,8 @@ TEST(HtmlExportTest, SampleEntriesGiveExactBytes) {
 
 TEST(HtmlExportTest, EmptySlotsAreSkippedNotTheEnd) {
   BlockTable table = tableOf({"a:1.1.1.1", "b:2.2.2.2", "c:3.3.3.3"});
-  table.setSlot(1, BanEntry{});
-  table.setSlot(4096, BanEntry{"z:9.9.9.9", "z", 1, 1});
+  table.setSlot(1, BlockEntry{});
+  table.setSlot(4096, BlockEntry{"z:9.9.9.9", "z", 1, 1});
   EXPECT_EQ(exportHtml(table),
             "<A HREF='QVDAT:a@1.1.1.1'>a:1.1.1.1</a><BR>"
             "<A HREF='QVDAT:c@3.3.3.3'>c:3.3.3.3</a><BR>"

@@ -5,7 +5,7 @@
 namespace hedgerow {
 namespace {
 
-TEST(IP2LONG, ConvertsDottedText) {
+TEST(parseIpNumber, ConvertsDottedText) {
   struct Case {
     const char* text;
     double number;
@@ -29,19 +29,19 @@ TEST(IP2LONG, ConvertsDottedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto number = IP2LONG(c.text);
+    auto number = parseIpNumber(c.text);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(*number, c.number);
   }
 }
 
-TEST(IP2LONG, FailsOnTextThatIsNotAnAddress) {
+TEST(parseIpNumber, FailsOnTextThatIsNotAnAddress) {
   for (const char* text : {"1.2.3", "1..3.4", "a.b.c.d", "", "1.2.3.", "1.2.3.4x", "1.2.3.-",
                            "1.2.3.inf", "1.2.3.nan", "....",
                            // The sum overflows to infinity, or to NaN.
                            "1e308.0.0.0", "-1e308.0.0.0", "1e308.-1e308.0.0"}) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(IP2LONG(text).has_value());
+    EXPECT_FALSE(parseIpNumber(text).has_value());
   }
 }
 

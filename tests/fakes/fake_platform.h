@@ -1,4 +1,4 @@
-// The whole in-memory platform, ready to hand to frmMain.
+// The whole in-memory platform, ready to hand to MainWindow.
 #pragma once
 
 #include "fakes/fake_connection_table.h"
@@ -24,8 +24,8 @@ struct FakePlatform {
   Platform platform() {
     return Platform{ui, process, files, connectionTable, trayIcon, opener, schemeRegistrar};
   }
-  // The main window's fake widgets (the first "frmMain" form).
-  FakeFormView& main() { return *ui.form("frmMain"); }
+  // The main window's fake widgets (the first "mainWindow" form).
+  FakeFormView& main() { return *ui.form("mainWindow"); }
 };
 
 }  // namespace hedgerow::fakes

@@ -215,6 +215,36 @@ class FakeFormView : public FormView {
   FakeUi* ui = nullptr;
 };
 
+// The fake behind a control that a typed binding hands out, for the test-only
+// parts of the fake (click, drop, rows, ...).
+inline FakeButton& fakeOf(Button& c) {
+  return static_cast<FakeButton&>(c);
+}
+inline FakeListBox& fakeOf(ListBox& c) {
+  return static_cast<FakeListBox&>(c);
+}
+inline FakeLabel& fakeOf(Label& c) {
+  return static_cast<FakeLabel&>(c);
+}
+inline FakeTextBox& fakeOf(TextBox& c) {
+  return static_cast<FakeTextBox&>(c);
+}
+inline FakeCheckBox& fakeOf(CheckBox& c) {
+  return static_cast<FakeCheckBox&>(c);
+}
+inline FakeSlider& fakeOf(Slider& c) {
+  return static_cast<FakeSlider&>(c);
+}
+inline FakeMenuItem& fakeOf(MenuItem& c) {
+  return static_cast<FakeMenuItem&>(c);
+}
+inline FakePictureBox& fakeOf(PictureBox& c) {
+  return static_cast<FakePictureBox&>(c);
+}
+inline FakePanel& fakeOf(Control& c) {
+  return static_cast<FakePanel&>(c);
+}
+
 struct RecordedMessage {
   std::string text;
   std::string title;

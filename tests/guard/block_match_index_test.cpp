@@ -13,7 +13,7 @@ namespace {
 
 void put(BlockTable& table, IpNumber start, IpNumber end) {
   const int slot = table.count();
-  table.setSlot(slot, BanEntry{"entry " + std::to_string(slot), "p", start, end});
+  table.setSlot(slot, BlockEntry{"entry " + std::to_string(slot), "p", start, end});
 }
 
 std::vector<int> linear(const BlockTable& table, IpNumber number) {
@@ -71,7 +71,7 @@ TEST(BlockMatchIndex, FollowsTheTableWhenItChanges) {
   table.remove(0);
   EXPECT_TRUE(indexed(index, table, 5).empty());
   // An entry stored behind the first empty slot is never consulted.
-  table.setSlot(3, BanEntry{"late", "p", 1, 10});
+  table.setSlot(3, BlockEntry{"late", "p", 1, 10});
   EXPECT_TRUE(indexed(index, table, 5).empty());
 }
 
@@ -83,7 +83,7 @@ TEST(BlockMatchIndex, AgreesWithTheLinearWalkOnRandomTables) {
   for (int round = 0; round < 30; ++round) {
     BlockTable table;
     const int entries =
-        std::uniform_int_distribution<int>(0, round < 20 ? 60 : kBanTableSlots)(random);
+        std::uniform_int_distribution<int>(0, round < 20 ? 60 : kBlockTableSlots)(random);
     const double span = round % 2 ? 4294967295.0 : 300.0;  // small spans overlap a lot
     std::uniform_real_distribution<double> anywhere(-2, span + 2);
     auto whole = [&] { return std::floor(anywhere(random)); };

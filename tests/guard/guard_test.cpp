@@ -36,7 +36,7 @@ class GuardTest : public ::testing::Test {
   }
   void put(int slot, const std::string& profile, const std::string& from, const std::string& to) {
     blocks.setSlot(
-        slot, BanEntry{profile + ":" + from + "-" + to, profile, *IP2LONG(from), *IP2LONG(to)});
+        slot, BlockEntry{profile + ":" + from + "-" + to, profile, *parseIpNumber(from), *parseIpNumber(to)});
   }
   std::vector<std::uint32_t> remoteAddressesLeft() const {
     std::vector<std::uint32_t> left;

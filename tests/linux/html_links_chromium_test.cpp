@@ -142,18 +142,18 @@ TEST_F(HtmlLinksChromiumTest, EveryExportedLinkIsValidAndReadsBackAsItsEntry) {
                          "-"};
   BlockTable table;
   for (const char* name : names) {
-    ASSERT_EQ(ADDBANRANGE(table, std::string(name) + ":10.0." + std::to_string(table.count()) +
+    ASSERT_EQ(addEntryText(table, std::string(name) + ":10.0." + std::to_string(table.count()) +
                                      ".0-10.0." + std::to_string(table.count()) + ".255"),
               AddResult::Stored)
         << name;
   }
-  ASSERT_EQ(ADDBANRANGE(table, "192.168.7.7"), AddResult::Stored);
-  ASSERT_EQ(ADDBANRANGE(table, "ends in blanks:10.1.0.0-10.1.0.255  "), AddResult::Stored);
+  ASSERT_EQ(addEntryText(table, "192.168.7.7"), AddResult::Stored);
+  ASSERT_EQ(addEntryText(table, "ends in blanks:10.1.0.0-10.1.0.255  "), AddResult::Stored);
 
   const auto lines = linksAsTheBrowserSeesThem(exportHtml(table) + kReportScript);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(table.count()));
   for (int i = 0; i < table.count(); ++i) {
-    const std::string& entry = table.slot(i).ListDat;
+    const std::string& entry = table.slot(i).text;
     SCOPED_TRACE(entry);
     ASSERT_TRUE(lines[i].starts_with("OK:")) << lines[i];
     const std::string handedOver = lines[i].substr(3);

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/block_list_file.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "blocklist/drop_import.h"
 #include "fakes/fake_platform.h"
 #include "platform/files_contract.h"
@@ -403,11 +403,11 @@ class RealFilesStartTest : public PosixFilesTest {
     fakes::FakePlatform fake;
     fake.process.directory = dir;
     auto table = std::make_unique<BlockTable>();
-    frmMain form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon,
+    MainWindow form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon,
                           fake.opener, fake.schemeRegistrar},
                  *table);
     try {
-      form.Form_Load();
+      form.start();
       loaded = entryTexts(*table);
       fake.main().window_.close();
     } catch (const fakes::ProcessEnded& ended) {
@@ -443,7 +443,7 @@ TEST_F(RealFilesStartTest, BadContentIsLoadedAsFarAsItGoesAndWrittenBackWhole) {
     const std::string written = slurp(file);
     // Everything up to the table's size comes back; the rest is reported as not loaded.
     std::vector<std::string> expected = readEntryLines(bytes);
-    if (expected.size() > static_cast<std::size_t>(kBanTableSlots)) expected.resize(kBanTableSlots);
+    if (expected.size() > static_cast<std::size_t>(kBlockTableSlots)) expected.resize(kBlockTableSlots);
     EXPECT_EQ(loaded, expected);
     EXPECT_EQ(readEntryLines(slurp(file)), expected);
     fs::remove(dir / "ZI2Config.p2p");

@@ -223,7 +223,7 @@ class RealTableGuardTest : public ::testing::Test, public GuardListener {
  protected:
   void SetUp() override {
     SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
-    blocks.setSlot(0, BanEntry{"Test Range:127.0.0.2", "Test Range", 2130706434.0, 2130706434.0});
+    blocks.setSlot(0, BlockEntry{"Test Range:127.0.0.2", "Test Range", 2130706434.0, 2130706434.0});
   }
   void closed(const std::string& address, const std::string& profile) override {
     closures.push_back(address + " - " + profile);

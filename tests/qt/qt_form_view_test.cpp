@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/main_window_layout.h"
-#include "blocklist/range_editor.h"
+#include "app/range_dialog.h"
 
 namespace hedgerow {
 namespace {
@@ -136,7 +136,7 @@ TEST(QtFormView, BuildsEachKindAtItsRectangleWithItsCaptionAndState) {
 // The rectangles were drawn for a narrower font than any stand-in here; a
 // caption wider than its control is cut ("Aggression" with no colon).
 TEST(QtFormView, EveryCaptionOfTheProgramsFormsFitsItsControl) {
-  for (const FormSpec* form : {&mainWindowLayout(), &rangeEditorLayout()}) {
+  for (const FormSpec* form : {&mainWindowLayout(), &rangeDialogLayout()}) {
     QtFormView view(*form);
     for (const ControlSpec& control : form->controls) {
       if (control.caption.empty()) continue;
@@ -287,20 +287,21 @@ TEST(QtFormView, SliderRaisesClickOncePerUserMoveAndNeverWhenSetByTheProgram) {
 
 TEST(QtFormView, ButtonAndMenuEventsReachTheirHandlers) {
   FormSpec layoutSpec = dialogLayout();
-  layoutSpec.menus = {
-      {"mnuView", "&View", {{"mnuView_status", "&Status && Settings"}, {"mnudiv", "-"}}}};
+  layoutSpec.menus = {{"viewMenu",
+                       "&View",
+                       {{"statusViewItem", "&Status && Settings"}, {"supportSeparator", "-"}}}};
   QtFormView view(layoutSpec);
   int clicks = 0;
   view.button("Ok").onClick = [&] { ++clicks; };
   QTest::mouseClick(widgetAs<QPushButton>(view, "Ok"), Qt::LeftButton);
   int menuClicks = 0;
-  view.menuItem("mnuView_status").onClick = [&] { ++menuClicks; };
-  view.qtMenuItem("mnuView_status").action()->trigger();
+  view.menuItem("statusViewItem").onClick = [&] { ++menuClicks; };
+  view.qtMenuItem("statusViewItem").action()->trigger();
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(menuClicks, 1);
-  EXPECT_EQ(view.menuItem("mnuView_status").caption(), "&Status && Settings");
-  EXPECT_TRUE(view.qtMenuItem("mnudiv").action()->isSeparator());
-  EXPECT_EQ(view.menuItem("mnudiv").caption(), "-");
+  EXPECT_EQ(view.menuItem("statusViewItem").caption(), "&Status && Settings");
+  EXPECT_TRUE(view.qtMenuItem("supportSeparator").action()->isSeparator());
+  EXPECT_EQ(view.menuItem("supportSeparator").caption(), "-");
 }
 
 TEST(QtFormView, ListReadsOnlyTheRowsItShowsAndRefreshDropsTheSelection) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/main_window_layout.h"
-#include "blocklist/range_editor.h"
+#include "app/range_dialog.h"
 #include "win32_test_support.h"
 
 // DROPFILES, the record behind an HDROP.
@@ -92,15 +92,15 @@ TEST_F(MainWindowTest, EveryControlAtItsRectangleWithItsCaption) {
     }
     EXPECT_EQ(fontOf(window).lfWeight >= FW_BOLD, layoutSpec.bold);
   }
-  EXPECT_EQ(view.label("Label6(2)").caption(), "0");
-  EXPECT_EQ(view.picture("Picture8").image(), ImageId::GuardOn);
-  EXPECT_EQ(view.picture("Picture10").image(), ImageId::GuardOff);
+  EXPECT_EQ(bindMainWindowControls(view).blockedCount.caption(), "0");
+  EXPECT_EQ(bindMainWindowControls(view).guardOnImage.image(), ImageId::GuardOn);
+  EXPECT_EQ(bindMainWindowControls(view).guardOffImage.image(), ImageId::GuardOff);
 }
 
 TEST_F(MainWindowTest, CheckBoxesStartAsLaidOutAndOnlyUserClicksRaiseOnClick) {
-  EXPECT_EQ(view.checkBox("Check2").value(), 1);
-  EXPECT_EQ(view.checkBox("Check1").value(), 0);
-  CheckBox& check = view.checkBox("Check2");
+  EXPECT_EQ(bindMainWindowControls(view).closingSwitch.value(), 1);
+  EXPECT_EQ(bindMainWindowControls(view).launchMinimisedBox.value(), 0);
+  CheckBox& check = bindMainWindowControls(view).closingSwitch;
   int clicks = 0;
   check.onClick = [&] {
     ++clicks;
@@ -109,13 +109,13 @@ TEST_F(MainWindowTest, CheckBoxesStartAsLaidOutAndOnlyUserClicksRaiseOnClick) {
   check.setValue(0);
   check.setValue(1);
   EXPECT_EQ(clicks, 0);
-  SendMessageA(control("Check2"), BM_CLICK, 0, 0);
+  SendMessageA(control("closingSwitch"), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(SendMessageA(control("Check2"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageA(control("closingSwitch"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
 TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
-  HWND slider = control("Slider1");
+  HWND slider = control("aggressionSlider");
   EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), 5);
   EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 100);
   EXPECT_EQ(SendMessageA(slider, TBM_GETLINESIZE, 0, 0), 1);
@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
   // Ticks every 5 between the ends: 5 .. 100 gives 18 inner ones.
   EXPECT_EQ(SendMessageA(slider, TBM_GETNUMTICS, 0, 0), 20);
 
-  Slider& s = view.slider("Slider1");
+  Slider& s = bindMainWindowControls(view).aggressionSlider;
   std::vector<int> seen;
   s.onClick = [&] { seen.push_back(s.value()); };
   EXPECT_FALSE(s.setValue(4));
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
   EXPECT_EQ(seen, (std::vector<int>{51, 56}));
 
   // A drag reports once, when the thumb is let go.
-  const HWND picture6 = control("Picture6");
+  const HWND picture6 = control("aggressionStrip");
   SendMessageA(picture6, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 60),
                reinterpret_cast<LPARAM>(slider));
   SendMessageA(picture6, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 60),
@@ -153,9 +153,9 @@ TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
 
 TEST_F(MainWindowTest, ListShowsSourceRowsAndLosesSelectionOnRefresh) {
   Rows rows;
-  ListBox& list = view.listBox("List1");
+  ListBox& list = bindMainWindowControls(view).blockList;
   list.setRowSource(&rows);
-  HWND window = control("List1");
+  HWND window = control("blockList");
   const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
   EXPECT_TRUE(style & LBS_NODATA);
   EXPECT_TRUE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
@@ -195,8 +195,10 @@ HDROP dropOf(const std::vector<std::string>& paths) {
 
 TEST_F(MainWindowTest, DroppedFilesReachOnDropInOrder) {
   std::vector<DropData> drops;
-  view.listBox("List1").onDrop = [&](const DropData& data) { drops.push_back(data); };
-  SendMessageA(control("List1"), WM_DROPFILES,
+  bindMainWindowControls(view).blockList.onDrop = [&](const DropData& data) {
+    drops.push_back(data);
+  };
+  SendMessageA(control("blockList"), WM_DROPFILES,
                reinterpret_cast<WPARAM>(dropOf({"C:\\lists\\first.P2P", "C:\\b.txt"})), 0);
   ASSERT_EQ(drops.size(), 1u);
   EXPECT_EQ(drops[0].files, (std::vector<std::string>{"C:\\lists\\first.P2P", "C:\\b.txt"}));
@@ -216,12 +218,12 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndRaiseOnClick) {
   ASSERT_EQ(GetMenuItemCount(support), 4);
   EXPECT_TRUE(GetMenuState(support, 2, MF_BYPOSITION) & MF_SEPARATOR);
   EXPECT_EQ(menuText(support, 3), "Visit ZI2 IP Database");
-  EXPECT_EQ(view.menuItem("mnudiv").caption(), "-");
-  EXPECT_EQ(view.menuItem("mnuView_status").caption(), "&Status && Settings");
+  EXPECT_EQ(view.menuItem("supportSeparator").caption(), "-");
+  EXPECT_EQ(bindMainWindowControls(view).statusViewItem.caption(), "&Status && Settings");
 
   int quits = 0;
-  view.menuItem("mnuFile_Quit").onClick = [&] { ++quits; };
-  SendMessageA(hwnd, WM_COMMAND, view.menuCommand("mnuFile_Quit"), 0);
+  bindMainWindowControls(view).quitItem.onClick = [&] { ++quits; };
+  SendMessageA(hwnd, WM_COMMAND, view.menuCommand("quitItem"), 0);
   EXPECT_EQ(quits, 1);
   // Enter and Escape send IDOK and IDCANCEL through the dialog keys: no entry.
   SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
@@ -231,17 +233,17 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndRaiseOnClick) {
 
 TEST_F(MainWindowTest, LaterPanelLiesAboveAndViewsSwitch) {
   const POINT inside{10, 10};
-  EXPECT_EQ(ChildWindowFromPointEx(hwnd, inside, CWP_SKIPINVISIBLE), control("Picture3"));
-  view.panel("Picture3").setVisible(false);
-  EXPECT_FALSE(view.panel("Picture3").isVisible());
-  EXPECT_FALSE(view.listBox("List1").isVisible()) << "hidden with its panel";
-  EXPECT_TRUE(view.panel("Picture4").isVisible());
-  EXPECT_EQ(ChildWindowFromPointEx(hwnd, inside, CWP_SKIPINVISIBLE), control("Picture4"));
+  EXPECT_EQ(ChildWindowFromPointEx(hwnd, inside, CWP_SKIPINVISIBLE), control("rangesView"));
+  bindMainWindowControls(view).rangesView.setVisible(false);
+  EXPECT_FALSE(bindMainWindowControls(view).rangesView.isVisible());
+  EXPECT_FALSE(bindMainWindowControls(view).blockList.isVisible()) << "hidden with its panel";
+  EXPECT_TRUE(bindMainWindowControls(view).statusView.isVisible());
+  EXPECT_EQ(ChildWindowFromPointEx(hwnd, inside, CWP_SKIPINVISIBLE), control("statusView"));
 }
 
 TEST_F(MainWindowTest, StatusPaneKeepsLineEndsAndAppends) {
-  TextBox& pane = view.textBox("Text2");
-  HWND window = control("Text2");
+  TextBox& pane = bindMainWindowControls(view).statusPane;
+  HWND window = control("statusPane");
   const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
   EXPECT_TRUE(style & ES_MULTILINE);
   EXPECT_TRUE(style & ES_READONLY);
@@ -257,8 +259,8 @@ TEST_F(MainWindowTest, StatusPaneKeepsLineEndsAndAppends) {
 }
 
 TEST_F(MainWindowTest, StatusPaneAppendLeavesCaretAndScrollWhereTheyAre) {
-  TextBox& pane = view.textBox("Text2");
-  HWND window = control("Text2");
+  TextBox& pane = bindMainWindowControls(view).statusPane;
+  HWND window = control("statusPane");
   pane.setText("");
   for (int i = 0; i < 100; ++i) pane.appendText("line " + std::to_string(i) + "\r\n");
   for (const int firstLine : {0, 20}) {
@@ -307,7 +309,7 @@ TEST_F(MainWindowTest, ShowHideAndMinimiseReportResize) {
 }
 
 TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
-  Win32FormView view(rangeEditorLayout());
+  Win32FormView view(rangeDialogLayout());
   HWND hwnd = view.hwnd();
   const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
   EXPECT_TRUE(GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
@@ -324,14 +326,15 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
   EXPECT_STREQ(input.lfFaceName, "MS Sans Serif");
   EXPECT_EQ(input.lfHeight, -11) << "8.25 points at 96 dots per inch";
   EXPECT_GE(input.lfWeight, FW_BOLD);
-  EXPECT_GE(fontOf(view.controlWindow("Command1")).lfWeight, FW_BOLD);
-  EXPECT_LT(fontOf(view.controlWindow("Label1")).lfWeight, FW_BOLD);
+  EXPECT_GE(fontOf(view.controlWindow("addRangeButton")).lfWeight, FW_BOLD);
+  EXPECT_LT(fontOf(view.controlWindow("aggressionCaption")).lfWeight, FW_BOLD);
   EXPECT_EQ(view.textBox("Text3").text(), "255.255.255.255");
 
-  EXPECT_EQ(GetWindowLongPtrA(view.controlWindow("Command1"), GWL_STYLE) & BS_TYPEMASK,
+  EXPECT_EQ(GetWindowLongPtrA(view.controlWindow("addRangeButton"), GWL_STYLE) & BS_TYPEMASK,
             BS_PUSHBUTTON)
       << "no default button";
-  const std::vector<std::string> order = {"Text1", "Text2", "Text3", "Command1", "Text1"};
+  const std::vector<std::string> order = {"Text1", "statusPane", "Text3", "addRangeButton",
+                                          "Text1"};
   for (std::size_t i = 0; i + 1 < order.size(); ++i) {
     EXPECT_EQ(GetNextDlgTabItem(hwnd, view.controlWindow(order[i]), FALSE),
               view.controlWindow(order[i + 1]))
@@ -340,15 +343,15 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
 }
 
 TEST(Win32FormViewTest, ButtonClickRaisesOnClick) {
-  Win32FormView view(rangeEditorLayout());
+  Win32FormView view(rangeDialogLayout());
   int clicks = 0;
-  view.button("Command1").onClick = [&] { ++clicks; };
-  SendMessageA(view.controlWindow("Command1"), BM_CLICK, 0, 0);
+  bindMainWindowControls(view).addRangeButton.onClick = [&] { ++clicks; };
+  SendMessageA(view.controlWindow("addRangeButton"), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
 }
 
 TEST(Win32FormViewTest, CloseRunsOnCloseBeforeTheWindowGoes) {
-  Win32FormView view(rangeEditorLayout());
+  Win32FormView view(rangeDialogLayout());
   HWND hwnd = view.hwnd();
   view.window().show();
   int closes = 0;
@@ -363,13 +366,13 @@ TEST(Win32FormViewTest, CloseRunsOnCloseBeforeTheWindowGoes) {
 }
 
 TEST(Win32FormViewTest, FormMayDestroyItselfInsideOnClose) {
-  auto view = std::make_unique<Win32FormView>(rangeEditorLayout());
+  auto view = std::make_unique<Win32FormView>(rangeDialogLayout());
   HWND hwnd = view->hwnd();
   view->window().show();
   // As the dialog does from its close box and its own button.
-  view->button("Command1").onClick = [&] { view->window().close(); };
+  bindMainWindowControls(*view).addRangeButton.onClick = [&] { view->window().close(); };
   view->window().onClose = [&] { view.reset(); };
-  const HWND button = view->controlWindow("Command1");
+  const HWND button = view->controlWindow("addRangeButton");
   SendMessageA(button, BM_CLICK, 0, 0);
   EXPECT_EQ(view, nullptr);
   EXPECT_FALSE(IsWindowVisible(hwnd));

@@ -2,14 +2,14 @@
 #include <cstdint>
 
 #include "app/block_list_file.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/settings_file.h"
 #include "blocklist/html_export.h"
 #include "guard/aggression.h"
 
 namespace hedgerow {
 
-void frmMain::loadBlockListFile() {
+void MainWindow::loadBlockListFile() {
   const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
   // Temporary files of saves that died half way would otherwise pile up.
   for (const char* name : {kBlockListFileName, kSettingsFileName, kHtmlExportFileName}) {
@@ -33,12 +33,12 @@ void frmMain::loadBlockListFile() {
   BlockListLoad load = loadBlockList(bytes, table_, [this] { platform_.ui.doEvents(); });
   blockListBase_ = std::move(load.lines);
   status_->append(loadReport(load));
-  view_->label("Label6(0)").setCaption(std::to_string(load.profiles));
-  view_->label("Label6(1)").setCaption(formatCount(load.ips));
-  UPDATELIST();
+  controls_.rangeCount.setCaption(std::to_string(load.profiles));
+  controls_.addressCount.setCaption(formatCount(load.ips));
+  refreshList();
 }
 
-Outcome frmMain::writeBlockListFile() {
+Outcome MainWindow::writeBlockListFile() {
   const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
   const std::string lockPath = platform_.process.pathInProgramDirectory(kBlockListLockFileName);
   // Without the lock, two instances saving at once each merge the file as it
@@ -58,15 +58,15 @@ Outcome frmMain::writeBlockListFile() {
   // keep, and the write below reports what is wrong with it.
   std::string now;
   if (platform_.files.readAll(path, kLargestBlockListFile, now).ok()) {
-    if (mergeBlockList(table_, blockListBase_, now).added > 0) UPDATELIST();
+    if (mergeBlockList(table_, blockListBase_, now).added > 0) refreshList();
   }
   Outcome written = platform_.files.writeAtomically(path, blockListFileBytes(table_));
   if (written.ok()) blockListBase_ = entryTexts(table_);
   return written;
 }
 
-void frmMain::LoadSettings() {
-  Window& window = view_->window();
+void MainWindow::loadSettings() {
+  Window& window = controls_.window;
   const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
   std::uint64_t length = 0;
   std::string bytes;
@@ -77,7 +77,7 @@ void frmMain::LoadSettings() {
     return;
   }
   const StoredSettings settings = readSettings(bytes);
-  CheckBox& check1 = view_->checkBox("Check1");
+  CheckBox& check1 = controls_.launchMinimisedBox;
   if (settings.launchMinimised) {
     // Hidden only when the tray icon can bring the window back; otherwise it
     // would be out of reach.
@@ -95,15 +95,16 @@ void frmMain::LoadSettings() {
   const double a = settings.aggression;
   // The slider refuses values outside its range and keeps its position; the
   // label and the interval still follow the stored value.
-  view_->slider("Slider1").setValue(roundHalfToEven(a));
-  view_->label("Label2").setCaption(shortestDecimal(a) + "%");
-  tmr1_->setInterval(intervalForAggression(a));
+  controls_.aggressionSlider.setValue(roundHalfToEven(a));
+  controls_.aggressionLabel.setCaption(shortestDecimal(a) + "%");
+  guardTimer_->setInterval(intervalForAggression(a));
 }
 
-Outcome frmMain::SaveSettings() {
+Outcome MainWindow::saveSettings() {
   const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
   return platform_.files.writeAtomically(
-      path, settingsFileBytes(view_->checkBox("Check1").value(), view_->label("Label2").caption()));
+      path,
+      settingsFileBytes(controls_.launchMinimisedBox.value(), controls_.aggressionLabel.caption()));
 }
 
 }  // namespace hedgerow

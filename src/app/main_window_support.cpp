@@ -1,18 +1,18 @@
 // The Support menu: the maker's pages, opened in the default browser.
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/open_document.h"
 
 namespace hedgerow {
 
-void frmMain::mnuSupport_kestrelsite1_Click() {
+void MainWindow::openKestrelHomePage() {
   openDocument(platform_.opener, platform_.ui, kKestrelHomePage);
 }
 
-void frmMain::mnuSupp_kestrelsite2_Click() {
+void MainWindow::openKestrelMirrorPage() {
   openDocument(platform_.opener, platform_.ui, kKestrelMirrorPage);
 }
 
-void frmMain::mnuSupp_zi2ipsite_Click() {
+void MainWindow::openIpDatabasePage() {
   openDocument(platform_.opener, platform_.ui, kIpDatabasePage);
 }
 

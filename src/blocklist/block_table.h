@@ -11,15 +11,15 @@
 
 namespace hedgerow {
 
-struct BanEntry {
-  std::string ListDat;      // the entry text as given; empty marks an unused slot
-  std::string profilename;  // name before the first ":", or the unnamed default
-  IpNumber startrange = 0;
-  IpNumber endrange = 0;
-  bool operator==(const BanEntry&) const = default;
+struct BlockEntry {
+  std::string text;      // the entry text as given; empty marks an unused slot
+  std::string name;  // name before the first ":", or the unnamed default
+  IpNumber first = 0;
+  IpNumber last = 0;
+  bool operator==(const BlockEntry&) const = default;
 };
 
-inline constexpr int kBanTableSlots = 4097;  // slots 0 to 4096
+inline constexpr int kBlockTableSlots = 4097;  // slots 0 to 4096
 inline constexpr int kAddableSlots = 4096;   // additions use slots 0 to 4095 only
 inline constexpr std::string_view kUnnamedProfile = "(User Specified IP/Range)";
 
@@ -27,11 +27,11 @@ class BlockTable {
  public:
   // Entries in use: slots 0 to count()-1. O(1).
   int count() const { return used_; }
-  const BanEntry& slot(int index) const { return slots_[index]; }
+  const BlockEntry& slot(int index) const { return slots_[index]; }
 
   // Writes one slot. Callers keep the prefix dense: index <= count(), and an
-  // empty ListDat only at the end.
-  void setSlot(int index, BanEntry entry);
+  // empty text only at the end.
+  void setSlot(int index, BlockEntry entry);
   // Removes the entry at index; later entries move down one slot.
   // Out-of-range indexes change nothing.
   void remove(int index);
@@ -42,13 +42,13 @@ class BlockTable {
   std::uint64_t revision() const { return revision_; }
 
  private:
-  std::array<BanEntry, kBanTableSlots> slots_{};
+  std::array<BlockEntry, kBlockTableSlots> slots_{};
   int used_ = 0;
   std::uint64_t revision_ = 0;
 };
 
 // The one table of the running program, shared by the main window and the guard.
-extern BlockTable BanTable;
+extern BlockTable programBlockTable;
 
 enum class AddResult {
   Stored,        // written to the first free slot
@@ -59,12 +59,12 @@ enum class AddResult {
 };
 
 // Takes a block entry text apart ("name:a.b.c.d-e.f.g.h", name and range both
-// optional) and adds it with ADDBAN. ListDat keeps the whole text.
-AddResult ADDBANRANGE(BlockTable& table, std::string_view ORIGINALDATA);
+// optional) and adds it with addEntry. text keeps the whole text.
+AddResult addEntryText(BlockTable& table, std::string_view entryText);
 
 // Stores one entry at the first free slot among 0..4095 unless the same
 // bounds are present. Never overwrites an entry.
-AddResult ADDBAN(BlockTable& table, std::string_view ListDat, IpNumber startrange,
-                 IpNumber endrange, std::string_view profilename);
+AddResult addEntry(BlockTable& table, std::string_view text, IpNumber first,
+                 IpNumber last, std::string_view name);
 
 }  // namespace hedgerow

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/block_link.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "blocklist/html_export.h"
 #include "fakes/fake_platform.h"
 
@@ -11,7 +11,7 @@ namespace {
 using fakes::FakePlatform;
 using fakes::ProcessEnded;
 
-class FrmMainLinksTest : public ::testing::Test {
+class MainWindowLinksTest : public ::testing::Test {
  protected:
   FakePlatform fake;
   BlockTable table;
@@ -23,22 +23,22 @@ struct Seen {
   bool iconInTray = true;
 };
 
-TEST_F(FrmMainLinksTest, BlockLinkStartAddsReportsAndEnds) {
+TEST_F(MainWindowLinksTest, BlockLinkStartAddsReportsAndEnds) {
   fake.process.commandLine_ = "qvdat:Evil%20Corporation@1.2.3.0:1.2.3.255";
-  frmMain form(fake.platform(), table);
+  MainWindow form(fake.platform(), table);
   Seen seen;
   fake.ui.onMessageBox = [&](const fakes::RecordedMessage&) {
     seen.windowVisible = fake.main().window().isVisible();
     seen.iconInTray = fake.trayIcon.shown;
   };
   try {
-    form.Form_Load();
+    form.start();
     FAIL() << "start-up returned";
   } catch (const ProcessEnded& ended) {
     EXPECT_EQ(ended.exitCode, 0);
   }
   ASSERT_EQ(table.count(), 1);
-  EXPECT_EQ(table.slot(0).ListDat, "Evil Corporation:1.2.3.0-1.2.3.255");
+  EXPECT_EQ(table.slot(0).text, "Evil Corporation:1.2.3.0-1.2.3.255");
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow Update");
   EXPECT_EQ(fake.ui.messages[0].icon, MessageIcon::Information);
@@ -52,12 +52,12 @@ TEST_F(FrmMainLinksTest, BlockLinkStartAddsReportsAndEnds) {
             "Evil Corporation:1.2.3.0-1.2.3.255\r\n");
   EXPECT_EQ(fake.files.contents["/opt/hedgerow/ZI2Config.p2p"], " 0 \r\n90%\r\n");
   // The guard ran as on any start.
-  EXPECT_TRUE(form.tmr1().enabled());
+  EXPECT_TRUE(form.guardTimer().enabled());
   EXPECT_EQ(fake.schemeRegistrar.registrations,
             (std::vector<std::string>{"/opt/hedgerow|hedgerow"}));
 }
 
-TEST_F(FrmMainLinksTest, EveryLinkFormAddsItsEntryOrSaysWhyNot) {
+TEST_F(MainWindowLinksTest, EveryLinkFormAddsItsEntryOrSaysWhyNot) {
   struct Case {
     const char* commandLine;
     const char* entry;
@@ -80,19 +80,19 @@ TEST_F(FrmMainLinksTest, EveryLinkFormAddsItsEntryOrSaysWhyNot) {
     FakePlatform platform;
     platform.process.commandLine_ = c.commandLine;
     BlockTable localTable;
-    frmMain form(platform.platform(), localTable);
+    MainWindow form(platform.platform(), localTable);
     // The loaded list already holds 5.5.5.5.
     platform.ui.onDoEvents = [&] {
-      if (localTable.count() == 0) form.ADDBANRANGE("Old:5.5.5.5");
+      if (localTable.count() == 0) form.addEntryText("Old:5.5.5.5");
     };
-    EXPECT_THROW(form.Form_Load(), ProcessEnded);
+    EXPECT_THROW(form.start(), ProcessEnded);
     ASSERT_EQ(platform.ui.messages.size(), 1u);
     const auto& message = platform.ui.messages[0];
     EXPECT_EQ(message.title, "Hedgerow Update");
     const std::string quoted = "'" + std::string(c.entry) + "'";
     if (c.stored) {
       EXPECT_EQ(message.text.find("Added " + quoted + " to blocklist."), 0u) << message.text;
-      EXPECT_EQ(localTable.slot(localTable.count() - 1).ListDat, c.entry);
+      EXPECT_EQ(localTable.slot(localTable.count() - 1).text, c.entry);
     } else {
       EXPECT_EQ(message.text.find("Did not add " + quoted), 0u) << message.text;
       EXPECT_NE(message.text.find(c.why), std::string::npos) << message.text;
@@ -101,12 +101,12 @@ TEST_F(FrmMainLinksTest, EveryLinkFormAddsItsEntryOrSaysWhyNot) {
   }
 }
 
-TEST_F(FrmMainLinksTest, AnEntryThatCouldNotBeSavedIsNotReportedAsAdded) {
+TEST_F(MainWindowLinksTest, AnEntryThatCouldNotBeSavedIsNotReportedAsAdded) {
   fake.process.commandLine_ = "qvdat:Home@10.0.0.1";
   fake.files.contents["/opt/hedgerow/Guarding.P2P"] = "Old:5.5.5.5\r\n";
   fake.files.unwritable.insert("/opt/hedgerow/Guarding.P2P");
-  frmMain form(fake.platform(), table);
-  EXPECT_THROW(form.Form_Load(), ProcessEnded);
+  MainWindow form(fake.platform(), table);
+  EXPECT_THROW(form.start(), ProcessEnded);
   EXPECT_EQ(fake.files.contents["/opt/hedgerow/Guarding.P2P"], "Old:5.5.5.5\r\n");
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow Update");
@@ -116,11 +116,11 @@ TEST_F(FrmMainLinksTest, AnEntryThatCouldNotBeSavedIsNotReportedAsAdded) {
             "/opt/hedgerow/Guarding.P2P:\nNo space left on device");
 }
 
-TEST_F(FrmMainLinksTest, AnOverlongLinkIsRefusedAndQuotedShort) {
+TEST_F(MainWindowLinksTest, AnOverlongLinkIsRefusedAndQuotedShort) {
   const std::string name(128 * 1024, 'N');
   fake.process.commandLine_ = "qvdat:" + name + "@1.2.3.4";
-  frmMain form(fake.platform(), table);
-  EXPECT_THROW(form.Form_Load(), ProcessEnded);
+  MainWindow form(fake.platform(), table);
+  EXPECT_THROW(form.start(), ProcessEnded);
   EXPECT_EQ(table.count(), 0);
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].icon, MessageIcon::Exclamation);
@@ -129,52 +129,52 @@ TEST_F(FrmMainLinksTest, AnOverlongLinkIsRefusedAndQuotedShort) {
                                           "more than the 1024 a block entry may have.");
 }
 
-TEST_F(FrmMainLinksTest, ALinkOfTheLongestAllowedEntryIsAdded) {
+TEST_F(MainWindowLinksTest, ALinkOfTheLongestAllowedEntryIsAdded) {
   const std::string name(kLongestLinkEntry - 8, 'N');
   fake.process.commandLine_ = "qvdat:" + name + "@1.2.3.4";
-  frmMain form(fake.platform(), table);
-  EXPECT_THROW(form.Form_Load(), ProcessEnded);
+  MainWindow form(fake.platform(), table);
+  EXPECT_THROW(form.start(), ProcessEnded);
   ASSERT_EQ(table.count(), 1);
-  EXPECT_EQ(table.slot(0).ListDat.size(), kLongestLinkEntry);
+  EXPECT_EQ(table.slot(0).text.size(), kLongestLinkEntry);
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_LT(fake.ui.messages[0].text.size(), 200u) << "the message quotes a prefix";
 }
 
-TEST_F(FrmMainLinksTest, OtherCommandLinesStartNormally) {
+TEST_F(MainWindowLinksTest, OtherCommandLinesStartNormally) {
   for (const char* commandLine : {"", "qvdat://", "qvdat:/x", "C:\\list.txt"}) {
     SCOPED_TRACE(commandLine);
     FakePlatform platform;
     platform.process.commandLine_ = commandLine;
     BlockTable localTable;
-    frmMain form(platform.platform(), localTable);
-    EXPECT_NO_THROW(form.Form_Load());
+    MainWindow form(platform.platform(), localTable);
+    EXPECT_NO_THROW(form.start());
     EXPECT_TRUE(platform.ui.messages.empty());
     EXPECT_EQ(platform.trayIcon.tip, "Hedgerow v2.0 alpha");
     EXPECT_EQ(platform.schemeRegistrar.registrations.size(), 1u);
   }
 }
 
-TEST_F(FrmMainLinksTest, RegistrationFailureNeitherStopsNorInterruptsAStart) {
+TEST_F(MainWindowLinksTest, RegistrationFailureNeitherStopsNorInterruptsAStart) {
   for (const Outcome& refusal :
        {Outcome::privilegeMissing("Access is denied"), Outcome::failed("Disk full")}) {
     SCOPED_TRACE(refusal.reason());
     FakePlatform platform;
     platform.schemeRegistrar.answer = refusal;
     BlockTable localTable;
-    frmMain form(platform.platform(), localTable);
-    EXPECT_NO_THROW(form.Form_Load());
+    MainWindow form(platform.platform(), localTable);
+    EXPECT_NO_THROW(form.start());
     EXPECT_EQ(platform.schemeRegistrar.registrations.size(), 1u);
     EXPECT_TRUE(platform.ui.messages.empty());
-    EXPECT_TRUE(form.tmr1().enabled());
+    EXPECT_TRUE(form.guardTimer().enabled());
   }
 }
 
-TEST_F(FrmMainLinksTest, SaveAsHtmlWritesTheListAndOpensIt) {
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
-  form.ADDBANRANGE("Evil Corporation:1.2.3.0-1.2.3.255");
-  form.ADDBANRANGE("1.2.3.4");
-  fake.main().menuItems.at("mnuFile_Save")->click();
+TEST_F(MainWindowLinksTest, SaveAsHtmlWritesTheListAndOpensIt) {
+  MainWindow form(fake.platform(), table);
+  form.start();
+  form.addEntryText("Evil Corporation:1.2.3.0-1.2.3.255");
+  form.addEntryText("1.2.3.4");
+  fakes::fakeOf(bindMainWindowControls(fake.main()).exportItem).click();
   const std::string path = "/opt/hedgerow/list.HTML";
   EXPECT_EQ(fake.files.contents.at(path), exportHtml(table));
   EXPECT_EQ(fake.files.contents.at(path).size(), 132u);
@@ -183,17 +183,17 @@ TEST_F(FrmMainLinksTest, SaveAsHtmlWritesTheListAndOpensIt) {
 
   // An empty table still gives a page, of zero bytes.
   table.clear();
-  form.mnuFile_Save_Click();
+  form.exportBlockLinks();
   EXPECT_EQ(fake.files.contents.at(path), "");
   EXPECT_EQ(fake.opener.opened.size(), 2u);
 }
 
-TEST_F(FrmMainLinksTest, UnwritablePageIsReportedAndNotOpened) {
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
-  form.ADDBANRANGE("1.2.3.4");
+TEST_F(MainWindowLinksTest, UnwritablePageIsReportedAndNotOpened) {
+  MainWindow form(fake.platform(), table);
+  form.start();
+  form.addEntryText("1.2.3.4");
   fake.files.unwritable.insert("/opt/hedgerow/list.HTML");
-  form.mnuFile_Save_Click();
+  form.exportBlockLinks();
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow");
   EXPECT_NE(fake.ui.messages[0].text.find("/opt/hedgerow/list.HTML"), std::string::npos);

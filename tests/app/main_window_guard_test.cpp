@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "blocklist/ip_number.h"
 #include "fakes/fake_platform.h"
 
@@ -14,20 +14,20 @@ namespace {
 class MainWindowGuardTest : public ::testing::Test {
  protected:
   MainWindowGuardTest() {
-    form.Form_Load();
+    form.start();
     header = pane();
-    table.setSlot(0, BanEntry{"Evil:10.0.0.0-10.0.0.255", "Evil", *IP2LONG("10.0.0.0"),
-                              *IP2LONG("10.0.0.255")});
+    table.setSlot(0, BlockEntry{"Evil:10.0.0.0-10.0.0.255", "Evil", *parseIpNumber("10.0.0.0"),
+                                *parseIpNumber("10.0.0.255")});
   }
-  std::string pane() { return fake.main().textBox("Text2").text(); }
+  std::string pane() { return bindMainWindowControls(fake.main()).statusPane.text(); }
   // The pane after start-up's header lines.
   std::string log() { return pane().substr(header.size()); }
-  std::string counter() { return fake.main().label("Label6(2)").caption(); }
+  std::string counter() { return bindMainWindowControls(fake.main()).blockedCount.caption(); }
 
   fakes::FakePlatform fake;
   fakes::FakeConnectionTable& connections = fake.connectionTable;
   BlockTable table;
-  frmMain form{fake.platform(), table};
+  MainWindow form{fake.platform(), table};
   std::string header;
 };
 
@@ -58,8 +58,8 @@ TEST_F(MainWindowGuardTest, RefusalsAreLinesWithThePrivilegeAdviceOnce) {
 }
 
 TEST_F(MainWindowGuardTest, TheSwitchTurnsClosingOffAndOnAndShowsItsImage) {
-  auto& indicator = fake.main().picture("Picture9");
-  auto& closingSwitch = *fake.main().checkBoxes.at("Check2");
+  auto& indicator = bindMainWindowControls(fake.main()).guardIndicator;
+  auto& closingSwitch = fakes::fakeOf(bindMainWindowControls(fake.main()).closingSwitch);
   EXPECT_EQ(indicator.image(), ImageId::GuardOn);
   connections.connect(10, 0, 0, 5);
   closingSwitch.click();
@@ -93,7 +93,7 @@ TEST_F(MainWindowGuardTest, TheTimerTicksTheGuard) {
 }
 
 TEST_F(MainWindowGuardTest, SliderSetsTheLabelAndTheTickInterval) {
-  auto& slider = *fake.main().sliders.at("Slider1");
+  auto& slider = fakes::fakeOf(bindMainWindowControls(fake.main()).aggressionSlider);
   struct Case {
     int value;
     const char* label;
@@ -101,8 +101,8 @@ TEST_F(MainWindowGuardTest, SliderSetsTheLabelAndTheTickInterval) {
   };
   for (const Case& c : {Case{5, "5%", 100}, Case{50, "50%", 55}, Case{100, "100%", 5}}) {
     slider.click(c.value);
-    EXPECT_EQ(fake.main().label("Label2").caption(), c.label);
-    EXPECT_EQ(form.tmr1().interval(), c.interval);
+    EXPECT_EQ(bindMainWindowControls(fake.main()).aggressionLabel.caption(), c.label);
+    EXPECT_EQ(form.guardTimer().interval(), c.interval);
   }
 }
 

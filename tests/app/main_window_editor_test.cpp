@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "blocklist/drop_import.h"
 #include "fakes/fake_platform.h"
 
@@ -31,11 +31,11 @@ std::string signedFile(const std::string& body) {
 
 class EditorTest : public ::testing::Test {
  protected:
-  FakeListBox& list() { return *fake.main().listBoxes.at("List1"); }
-  FakeFormView* dialog() { return fake.ui.form("Form1"); }
+  FakeListBox& list() { return fakes::fakeOf(bindMainWindowControls(fake.main()).blockList); }
+  FakeFormView* dialog() { return fake.ui.form("rangeDialog"); }
   std::vector<std::string> rows() { return list().rows(); }
   void add(const std::vector<std::string>& texts) {
-    for (const auto& text : texts) ASSERT_EQ(form.ADDBANRANGE(text), AddResult::Stored) << text;
+    for (const auto& text : texts) ASSERT_EQ(form.addEntryText(text), AddResult::Stored) << text;
   }
   // Drops the files as the user would, onto the list.
   void drop(std::vector<std::string> files) { list().drop(DropData{std::move(files)}); }
@@ -43,35 +43,35 @@ class EditorTest : public ::testing::Test {
 
   FakePlatform fake;
   BlockTable table;
-  frmMain form{fake.platform(), table};
+  MainWindow form{fake.platform(), table};
 };
 
 // --- The range dialog -------------------------------------------------------
 
 TEST_F(EditorTest, AddNewRangeOpensOneModelessDialogWithItsInitialTexts) {
   ASSERT_EQ(dialog(), nullptr);
-  fake.main().buttons.at("Command1")->click();
+  fakes::fakeOf(bindMainWindowControls(fake.main()).addRangeButton).click();
   ASSERT_NE(dialog(), nullptr);
   EXPECT_TRUE(dialog()->window().isVisible());
   EXPECT_EQ(dialog()->window().caption(), "Add New IP Range");
-  EXPECT_EQ(dialog()->textBox("Text1").text(), "Evil Corporation");
-  EXPECT_EQ(dialog()->textBox("Text2").text(), "0.0.0.0");
-  EXPECT_EQ(dialog()->textBox("Text3").text(), "255.255.255.255");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).nameBox.text(), "Evil Corporation");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).firstAddressBox.text(), "0.0.0.0");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).lastAddressBox.text(), "255.255.255.255");
 
   // Pressed again while open: the same dialog comes to the front, typing kept.
-  dialog()->textBox("Text1").setText("Typed");
-  form.Command1_Click();
+  bindRangeDialogControls(*dialog()).nameBox.setText("Typed");
+  form.onAddRangeClicked();
   EXPECT_EQ(fake.ui.formsCreated, 2);  // the main window and one dialog
-  EXPECT_EQ(dialog()->textBox("Text1").text(), "Typed");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).nameBox.text(), "Typed");
   EXPECT_EQ(fake.ui.activated, (std::vector<std::string>{"Add New IP Range", "Add New IP Range"}));
 }
 
 TEST_F(EditorTest, AddThisRangeStoresTheEntryAndDestroysTheDialog) {
-  form.Command1_Click();
-  dialog()->buttons.at("Command1")->click();
+  form.onAddRangeClicked();
+  fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
   ASSERT_EQ(table.count(), 1);
-  EXPECT_EQ(table.slot(0), (BanEntry{"Evil Corporation:0.0.0.0-255.255.255.255", "Evil Corporation",
-                                     0, 4294967295.0}));
+  EXPECT_EQ(table.slot(0), (BlockEntry{"Evil Corporation:0.0.0.0-255.255.255.255",
+                                       "Evil Corporation", 0, 4294967295.0}));
   EXPECT_EQ(rows(), std::vector<std::string>{"Evil Corporation:0.0.0.0-255.255.255.255"});
   ASSERT_NE(dialog(), nullptr);  // kept until its own click has returned
   EXPECT_FALSE(dialog()->window().isVisible());
@@ -85,7 +85,7 @@ TEST_F(EditorTest, AddThisRangeStoresOnlyValidNewEntriesAndExplainsTheRest) {
     const char* name;
     const char* start;
     const char* end;
-    BanEntry stored;      // empty text: nothing stored, the dialog stays open
+    BlockEntry stored;    // empty text: nothing stored, the dialog stays open
     const char* problem;  // in the message when nothing is stored
   } cases[] = {
       {"Evil Corporation",
@@ -106,13 +106,13 @@ TEST_F(EditorTest, AddThisRangeStoresOnlyValidNewEntriesAndExplainsTheRest) {
     SCOPED_TRACE(c.name);
     table.clear();
     fake.ui.messages.clear();
-    form.Command1_Click();
-    dialog()->textBox("Text1").setText(c.name);
-    dialog()->textBox("Text2").setText(c.start);
-    dialog()->textBox("Text3").setText(c.end);
-    dialog()->buttons.at("Command1")->click();
+    form.onAddRangeClicked();
+    bindRangeDialogControls(*dialog()).nameBox.setText(c.name);
+    bindRangeDialogControls(*dialog()).firstAddressBox.setText(c.start);
+    bindRangeDialogControls(*dialog()).lastAddressBox.setText(c.end);
+    fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
     EXPECT_EQ(table.slot(0), c.stored);
-    const bool stored = !c.stored.ListDat.empty();
+    const bool stored = !c.stored.text.empty();
     EXPECT_EQ(dialog()->window().isVisible(), !stored);
     if (stored) {
       EXPECT_TRUE(fake.ui.messages.empty());
@@ -122,16 +122,16 @@ TEST_F(EditorTest, AddThisRangeStoresOnlyValidNewEntriesAndExplainsTheRest) {
     EXPECT_NE(fake.ui.messages[0].text.find(c.problem), std::string::npos)
         << fake.ui.messages[0].text;
     // What was typed stays for the user to correct.
-    EXPECT_EQ(dialog()->textBox("Text2").text(), c.start);
+    EXPECT_EQ(bindRangeDialogControls(*dialog()).firstAddressBox.text(), c.start);
     dialog()->window().close();
   }
 }
 
 TEST_F(EditorTest, TheSameRangeTwiceIsStoredOnceAndTheSecondTimeSaysWhy) {
-  form.Command1_Click();
-  dialog()->buttons.at("Command1")->click();
-  form.Command1_Click();
-  dialog()->buttons.at("Command1")->click();
+  form.onAddRangeClicked();
+  fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
+  form.onAddRangeClicked();
+  fakes::fakeOf(bindRangeDialogControls(*dialog()).addThisRangeButton).click();
   EXPECT_EQ(table.count(), 1);
   EXPECT_EQ(fake.ui.formsCreated, 3);  // a fresh dialog the second time
   ASSERT_EQ(fake.ui.messages.size(), 1u);
@@ -140,19 +140,19 @@ TEST_F(EditorTest, TheSameRangeTwiceIsStoredOnceAndTheSecondTimeSaysWhy) {
 }
 
 TEST_F(EditorTest, ClosingForgetsWhatWasTyped) {
-  form.Command1_Click();
-  dialog()->textBox("Text1").setText("Typed");
-  dialog()->textBox("Text3").setText("");
+  form.onAddRangeClicked();
+  bindRangeDialogControls(*dialog()).nameBox.setText("Typed");
+  bindRangeDialogControls(*dialog()).lastAddressBox.setText("");
   dialog()->window().close();
   EXPECT_FALSE(dialog()->window().isVisible());
   EXPECT_EQ(table.count(), 0);
 
   // Reopened before the release timer ran: the closed one goes first.
-  form.Command1_Click();
+  form.onAddRangeClicked();
   EXPECT_EQ(fake.ui.formsDestroyed, 1);
   EXPECT_EQ(fake.ui.forms.size(), 2u);
-  EXPECT_EQ(dialog()->textBox("Text1").text(), "Evil Corporation");
-  EXPECT_EQ(dialog()->textBox("Text3").text(), "255.255.255.255");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).nameBox.text(), "Evil Corporation");
+  EXPECT_EQ(bindRangeDialogControls(*dialog()).lastAddressBox.text(), "255.255.255.255");
   EXPECT_TRUE(dialog()->window().isVisible());
 }
 
@@ -174,7 +174,7 @@ TEST_F(EditorTest, RemoveTakesOutTheSelectedSlotAndShiftsTheRest) {
     table.clear();
     add(entries);
     list().setSelectedIndex(c.selected);
-    fake.main().buttons.at("Command2")->click();
+    fakes::fakeOf(bindMainWindowControls(fake.main()).removeRangeButton).click();
     EXPECT_EQ(rows(), c.left);
     // The Delete key does what the button does.
     table.clear();
@@ -184,20 +184,20 @@ TEST_F(EditorTest, RemoveTakesOutTheSelectedSlotAndShiftsTheRest) {
     EXPECT_EQ(rows(), c.left);
     EXPECT_EQ(list().selectedIndex(), -1);
     EXPECT_EQ(table.count(), static_cast<int>(c.left.size()));
-    EXPECT_TRUE(table.slot(table.count()).ListDat.empty());
+    EXPECT_TRUE(table.slot(table.count()).text.empty());
   }
   // The removed range is gone for duplicates (and so for the guard) too.
   table.clear();
   add(entries);
   list().setSelectedIndex(1);
-  form.Command2_Click();
-  EXPECT_EQ(form.ADDBANRANGE("Again:2.0.0.2"), AddResult::Stored);
+  form.onRemoveRangeClicked();
+  EXPECT_EQ(form.addEntryText("Again:2.0.0.2"), AddResult::Stored);
 }
 
 TEST_F(EditorTest, RemovingTheOnlyEntryEmptiesTheList) {
   add({"Only:9.9.9.9"});
   list().setSelectedIndex(0);
-  form.Command2_Click();
+  form.onRemoveRangeClicked();
   EXPECT_EQ(table.count(), 0);
   EXPECT_TRUE(rows().empty());
 }
@@ -215,7 +215,7 @@ TEST_F(EditorTest, DroppedSampleFileAddsItsEntry) {
     drop({path});
     EXPECT_TRUE(fake.ui.messages.empty());
     ASSERT_EQ(table.count(), 1);
-    EXPECT_EQ(table.slot(0), (BanEntry{kSampleEntry, "Evil Corporation", 16909056, 16909311}));
+    EXPECT_EQ(table.slot(0), (BlockEntry{kSampleEntry, "Evil Corporation", 16909056, 16909311}));
     EXPECT_EQ(rows(), std::vector<std::string>{kSampleEntry});
   }
 }
@@ -257,7 +257,7 @@ TEST_F(EditorTest, OnlyP2PFilesAreRead) {
   fake.files.contents["ranges.p2p"] = file;
   drop({"ranges.p2p"});
   ASSERT_EQ(table.count(), 1);
-  EXPECT_EQ(table.slot(0).profilename, "(User Specified IP/Range)");
+  EXPECT_EQ(table.slot(0).name, "(User Specified IP/Range)");
 }
 
 TEST_F(EditorTest, EveryFieldAfterTheCheckNumberIsOneEntry) {
@@ -272,7 +272,7 @@ TEST_F(EditorTest, EveryFieldAfterTheCheckNumberIsOneEntry) {
   EXPECT_TRUE(fake.ui.messages.empty());
   EXPECT_EQ(rows(), (std::vector<std::string>{"Before:7.7.7.7", "Evil Corporation:1.2.3.4",
                                               "Other:5.6.7.8", "Evil, Inc:1.2.3.5", "9.9.9.9"}));
-  EXPECT_EQ(table.slot(3).profilename, "Evil, Inc");
+  EXPECT_EQ(table.slot(3).name, "Evil, Inc");
   // Each stored entry showed at once as the new last row.
   EXPECT_EQ(list().refreshes - refreshesBefore, 4);
 }
@@ -334,7 +334,7 @@ TEST_F(EditorTest, ADropThatCannotBeReadChangesNothingAndSaysWhy) {
 
 TEST_F(EditorTest, AnImportThatFillsTheListSaysHowManyWereLeftOut) {
   for (int i = 0; i < kAddableSlots - 3; ++i) {
-    table.setSlot(i, BanEntry{"x", "x", static_cast<double>(i), static_cast<double>(i)});
+    table.setSlot(i, BlockEntry{"x", "x", static_cast<double>(i), static_cast<double>(i)});
   }
   // Six new ranges (one twice), a duplicate of the table and a bad field.
   fake.files.contents["/drop/big.P2P"] = signedFile(
@@ -342,7 +342,7 @@ TEST_F(EditorTest, AnImportThatFillsTheListSaysHowManyWereLeftOut) {
       "N:10.0.0.5\r\nAgain:10.0.0.5\r\nN:10.0.0.6\r\n");
   drop({"/drop/big.P2P"});
   EXPECT_EQ(table.count(), kAddableSlots);
-  EXPECT_EQ(table.slot(kAddableSlots - 1).ListDat, "N:10.0.0.3");
+  EXPECT_EQ(table.slot(kAddableSlots - 1).text, "N:10.0.0.3");
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].text,
             "The block list is full: 3 entries from /drop/big.P2P were not added.");
@@ -355,7 +355,7 @@ TEST_F(EditorTest, AnImportThatFillsTheListSaysHowManyWereLeftOut) {
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].text,
             "The block list is full: 1 entry from /drop/one.P2P was not added.");
-  EXPECT_EQ(table.slot(0).ListDat, "x");
+  EXPECT_EQ(table.slot(0).text, "x");
 }
 
 TEST_F(EditorTest, HostileFilesNeitherCrashNorHang) {
@@ -389,7 +389,7 @@ TEST_F(EditorTest, HostileFilesNeitherCrashNorHang) {
     EXPECT_LE(table.count(), c.maxStored);
     for (int i = 0; i < table.count(); ++i) {
       // Whatever was stored could be saved and read back as one line.
-      EXPECT_EQ(table.slot(i).ListDat.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+      EXPECT_EQ(table.slot(i).text.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
     }
   }
   EXPECT_EQ(table.count(), kAddableSlots);  // the 50 MB file filled the list

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 #include "platform/linux/posix_files.h"
 #include "platform/qt/qt_form_view.h"
@@ -30,9 +30,9 @@
 namespace hedgerow {
 namespace {
 
-// frmMain on the Qt binding and the real file system, everything else in
+// MainWindow on the Qt binding and the real file system, everything else in
 // memory. The program's own files live in a temporary directory.
-class FrmMainRangesOnQt : public ::testing::Test {
+class MainWindowRangesOnQt : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -45,8 +45,8 @@ class FrmMainRangesOnQt : public ::testing::Test {
     platform_ = std::make_unique<Platform>(Platform{ui_, fakes_.process, files_,
                                                     fakes_.connectionTable, fakes_.trayIcon,
                                                     fakes_.opener, fakes_.schemeRegistrar});
-    form_ = std::make_unique<frmMain>(*platform_, table_);
-    form_->Form_Load();
+    form_ = std::make_unique<MainWindow>(*platform_, table_);
+    form_->start();
     ASSERT_TRUE(messages_.empty()) << messages_.front();
   }
   void TearDown() override {
@@ -55,7 +55,7 @@ class FrmMainRangesOnQt : public ::testing::Test {
   }
 
   QtFormView& view() { return static_cast<QtFormView&>(form_->view()); }
-  QListView* list() { return qobject_cast<QListView*>(view().widget("List1")); }
+  QListView* list() { return qobject_cast<QListView*>(view().widget("blockList")); }
   std::vector<std::string> rows() {
     std::vector<std::string> shown;
     QAbstractItemModel* model = list()->model();
@@ -65,9 +65,10 @@ class FrmMainRangesOnQt : public ::testing::Test {
     return shown;
   }
   // The range dialog, if one is shown.
-  HostWindow* shownForm1() {
+  HostWindow* shownRangeDialog() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (top->objectName() == "Form1" && top->isVisible()) return qobject_cast<HostWindow*>(top);
+      if (top->objectName() == "rangeDialog" && top->isVisible())
+        return qobject_cast<HostWindow*>(top);
     }
     return nullptr;
   }
@@ -78,7 +79,7 @@ class FrmMainRangesOnQt : public ::testing::Test {
   fakes::FakePlatform fakes_;
   std::unique_ptr<Platform> platform_;
   BlockTable table_;
-  std::unique_ptr<frmMain> form_;
+  std::unique_ptr<MainWindow> form_;
   std::vector<std::string> messages_;
 };
 
@@ -93,7 +94,7 @@ QString writeBlockFile(const QString& path, const std::string& entries) {
   return path;
 }
 
-TEST_F(FrmMainRangesOnQt, ABlockFileDroppedOnTheListAddsItsEntriesAsRows) {
+TEST_F(MainWindowRangesOnQt, ABlockFileDroppedOnTheListAddsItsEntriesAsRows) {
   const QString path =
       writeBlockFile(dir_.filePath("friends.p2p"),
                      "Evil Corporation:127.0.0.0-127.0.0.255,\"Lone, Host:127.9.0.1\"");
@@ -120,24 +121,24 @@ TEST_F(FrmMainRangesOnQt, ABlockFileDroppedOnTheListAddsItsEntriesAsRows) {
   EXPECT_EQ(list()->model()->rowCount(), 2);
 }
 
-TEST_F(FrmMainRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow) {
-  auto* add = qobject_cast<QPushButton*>(view().widget("Command1"));
+TEST_F(MainWindowRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow) {
+  auto* add = qobject_cast<QPushButton*>(view().widget("addRangeButton"));
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->text(), "&Add New Range/Address");
   QTest::mouseClick(add, Qt::LeftButton);
   QCoreApplication::processEvents();
 
-  HostWindow* dialog = shownForm1();
+  HostWindow* dialog = shownRangeDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Add New IP Range");
   EXPECT_EQ(dialog->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
   EXPECT_EQ(dialog->client()->geometry(), QRect(0, 0, 213, 173));
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
 
-  auto* name = dialog->findChild<QLineEdit*>("Text1");
-  auto* start = dialog->findChild<QLineEdit*>("Text2");
-  auto* end = dialog->findChild<QLineEdit*>("Text3");
-  auto* confirm = dialog->findChild<QPushButton*>("Command1");
+  auto* name = dialog->findChild<QLineEdit*>("nameBox");
+  auto* start = dialog->findChild<QLineEdit*>("firstAddressBox");
+  auto* end = dialog->findChild<QLineEdit*>("lastAddressBox");
+  auto* confirm = dialog->findChild<QPushButton*>("addThisRangeButton");
   ASSERT_TRUE(name && start && end && confirm);
   EXPECT_EQ(name->text(), "Evil Corporation");
   EXPECT_EQ(start->text(), "0.0.0.0");
@@ -163,28 +164,28 @@ TEST_F(FrmMainRangesOnQt, TheAddButtonOpensTheRangeDialogWhoseButtonAddsARow) {
   end->setText("127.0.0.9");
   QTest::mouseClick(add, Qt::LeftButton);
   QCoreApplication::processEvents();
-  EXPECT_EQ(shownForm1(), dialog);
+  EXPECT_EQ(shownRangeDialog(), dialog);
   EXPECT_EQ(name->text(), "Lab");
 
   QTest::mouseClick(confirm, Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   EXPECT_EQ(rows(), std::vector<std::string>{"Lab:127.0.0.1-127.0.0.9"});
-  EXPECT_EQ(shownForm1(), nullptr);
+  EXPECT_EQ(shownRangeDialog(), nullptr);
 
   // The next dialog starts afresh.
   QTest::mouseClick(add, Qt::LeftButton);
   QCoreApplication::processEvents();
-  HostWindow* fresh = shownForm1();
+  HostWindow* fresh = shownRangeDialog();
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->findChild<QLineEdit*>("Text1")->text(), "Evil Corporation");
+  EXPECT_EQ(fresh->findChild<QLineEdit*>("nameBox")->text(), "Evil Corporation");
 }
 
-TEST_F(FrmMainRangesOnQt, DeleteRemovesTheSelectedRowLikeTheRemoveButton) {
+TEST_F(MainWindowRangesOnQt, DeleteRemovesTheSelectedRowLikeTheRemoveButton) {
   for (const char* entry : {"A:127.0.0.1", "B:127.0.0.2", "C:127.0.0.3"}) {
-    ASSERT_EQ(form_->ADDBANRANGE(entry), AddResult::Stored);
+    ASSERT_EQ(form_->addEntryText(entry), AddResult::Stored);
   }
-  view().listBox("List1").setSelectedIndex(1);
+  bindMainWindowControls(view()).blockList.setSelectedIndex(1);
   list()->setFocus();
   QTest::keyClick(list(), Qt::Key_Delete);
   EXPECT_EQ(rows(), (std::vector<std::string>{"A:127.0.0.1", "C:127.0.0.3"}));
@@ -193,19 +194,20 @@ TEST_F(FrmMainRangesOnQt, DeleteRemovesTheSelectedRowLikeTheRemoveButton) {
   EXPECT_EQ(table_.count(), 2);
 }
 
-TEST_F(FrmMainRangesOnQt, ControlsWithoutACaptionHaveAnAccessibleName) {
+TEST_F(MainWindowRangesOnQt, ControlsWithoutACaptionHaveAnAccessibleName) {
   EXPECT_EQ(list()->accessibleName(), "IP Ranges");
-  EXPECT_EQ(view().host()->findChild<QSlider*>("Slider1")->accessibleName(), "Aggression");
-  EXPECT_EQ(view().host()->findChild<QPlainTextEdit*>("Text2")->accessibleName(), "Status");
-  EXPECT_FALSE(view().host()->findChild<QLabel*>("Picture9")->accessibleName().isEmpty());
+  EXPECT_EQ(view().host()->findChild<QSlider*>("aggressionSlider")->accessibleName(), "Aggression");
+  EXPECT_EQ(view().host()->findChild<QPlainTextEdit*>("statusPane")->accessibleName(), "Status");
+  EXPECT_FALSE(view().host()->findChild<QLabel*>("guardIndicator")->accessibleName().isEmpty());
 
-  QTest::mouseClick(qobject_cast<QPushButton*>(view().widget("Command1")), Qt::LeftButton);
+  QTest::mouseClick(qobject_cast<QPushButton*>(view().widget("addRangeButton")), Qt::LeftButton);
   QCoreApplication::processEvents();
-  HostWindow* dialog = shownForm1();
+  HostWindow* dialog = shownRangeDialog();
   ASSERT_NE(dialog, nullptr);
-  for (const auto& [label, box, name] : {std::tuple{"Label1", "Text1", "Profile Name"},
-                                         std::tuple{"Label2", "Text2", "Start of IP Range"},
-                                         std::tuple{"Label3", "Text3", "End of IP Range"}}) {
+  for (const auto& [label, box, name] :
+       {std::tuple{"nameCaption", "nameBox", "Profile Name"},
+        std::tuple{"firstAddressCaption", "firstAddressBox", "Start of IP Range"},
+        std::tuple{"lastAddressCaption", "lastAddressBox", "End of IP Range"}}) {
     auto* field = dialog->findChild<QLineEdit*>(box);
     EXPECT_EQ(field->accessibleName(), name);
     EXPECT_EQ(dialog->findChild<QLabel*>(label)->buddy(), field) << label;

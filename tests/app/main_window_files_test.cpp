@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/block_list_file.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 
 namespace hedgerow {
@@ -21,7 +21,7 @@ const std::string kSettingsPath = "/opt/hedgerow/ZI2Config.p2p";
 std::string fileOf(const std::vector<std::string>& entries) {
   std::string bytes;
   for (const auto& e : entries) bytes += e + "\r\n";
-  for (int i = static_cast<int>(entries.size()); i < kBanTableSlots; ++i) bytes += "\r\n";
+  for (int i = static_cast<int>(entries.size()); i < kBlockTableSlots; ++i) bytes += "\r\n";
   return bytes;
 }
 
@@ -32,17 +32,19 @@ struct Instance {
                       fake.opener, fake.schemeRegistrar},
              *table) {}
   void close() { EXPECT_THROW(fake.main().window_.close(), ProcessEnded); }
-  std::vector<std::string> rows() { return fake.main().listBoxes.at("List1")->rows(); }
+  std::vector<std::string> rows() {
+    return fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).rows();
+  }
 
   FakePlatform fake;
   std::unique_ptr<BlockTable> table = std::make_unique<BlockTable>();
-  frmMain form;
+  MainWindow form;
 };
 
-class FrmMainFilesTest : public ::testing::Test {
+class MainWindowFilesTest : public ::testing::Test {
  protected:
-  std::string text2() { return fake.main().textBox("Text2").text(); }
-  std::string label(const char* name) { return fake.main().label(name).caption(); }
+  std::string text2() { return bindMainWindowControls(fake.main()).statusPane.text(); }
+  const MainWindowControls controls() { return bindMainWindowControls(fake.main()); }
 
   FakePlatform fake;
   std::unique_ptr<BlockTable> table = std::make_unique<BlockTable>();
@@ -50,37 +52,37 @@ class FrmMainFilesTest : public ::testing::Test {
 
 constexpr const char* kHeader = "Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n";
 
-TEST_F(FrmMainFilesTest, AMissingListIsCreatedEmptyAndNothingIsReported) {
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+TEST_F(MainWindowFilesTest, AMissingListIsCreatedEmptyAndNothingIsReported) {
+  MainWindow form(fake.platform(), *table);
+  form.start();
   EXPECT_EQ(fake.files.contents.at(kListPath), "");
   EXPECT_EQ(text2(), kHeader);
-  EXPECT_EQ(label("Label6(0)"), "0");
-  EXPECT_EQ(label("Label6(1)"), "0");
-  EXPECT_EQ(fake.main().listBoxes.at("List1")->refreshes, 0);
+  EXPECT_EQ(controls().rangeCount.caption(), "0");
+  EXPECT_EQ(controls().addressCount.caption(), "0");
+  EXPECT_EQ(fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).refreshes, 0);
 }
 
-TEST_F(FrmMainFilesTest, TheLoadIsReportedCountedAndListed) {
+TEST_F(MainWindowFilesTest, TheLoadIsReportedCountedAndListed) {
   fake.files.contents[kListPath] = fileOf({"Net:10.0.0.0-10.255.255.255", "Home:10.0.0.1", "junk"});
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), *table);
+  form.start();
   EXPECT_EQ(text2(), std::string(kHeader) +
                          "Failed to read 1 lines.\r\n"
                          "Successfully loaded 16777217 IPs from 2 profiles.\r\n\r\n");
-  EXPECT_EQ(label("Label6(0)"), "2");
-  EXPECT_EQ(label("Label6(1)"), "16777217");
-  EXPECT_EQ(fake.main().listBoxes.at("List1")->rows(),
+  EXPECT_EQ(controls().rangeCount.caption(), "2");
+  EXPECT_EQ(controls().addressCount.caption(), "16777217");
+  EXPECT_EQ(fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).rows(),
             (std::vector<std::string>{"Net:10.0.0.0-10.255.255.255", "Home:10.0.0.1", "junk"}));
   // Start-up's two, one after the single address, one at the end of the scan.
   EXPECT_EQ(fake.ui.doEventsCalls, 4);
 }
 
-TEST_F(FrmMainFilesTest, AListThatCannotBeOpenedEndsStartUpWithAMessage) {
+TEST_F(MainWindowFilesTest, AListThatCannotBeOpenedEndsStartUpWithAMessage) {
   fake.files.contents[kListPath] = fileOf({"Home:10.0.0.1"});
   fake.files.unopenable.insert(kListPath);
-  frmMain form(fake.platform(), *table);
+  MainWindow form(fake.platform(), *table);
   try {
-    form.Form_Load();
+    form.start();
     FAIL() << "start-up went on";
   } catch (const ProcessEnded& ended) {
     EXPECT_EQ(ended.exitCode, 1);
@@ -89,26 +91,26 @@ TEST_F(FrmMainFilesTest, AListThatCannotBeOpenedEndsStartUpWithAMessage) {
   EXPECT_EQ(fake.ui.messages[0].text,
             "Could not open the block list " + kListPath + ":\nPermission denied");
   EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow");
-  EXPECT_FALSE(form.tmr1().enabled());
+  EXPECT_FALSE(form.guardTimer().enabled());
   EXPECT_EQ(fake.files.writes, 0);
 }
 
-TEST_F(FrmMainFilesTest, ClosingWritesTheWholeTableAndTheSettings) {
+TEST_F(MainWindowFilesTest, ClosingWritesTheWholeTableAndTheSettings) {
   fake.files.contents[kListPath] = fileOf({"Home:10.0.0.1"});
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
-  form.ADDBANRANGE("Evil:1.2.3.4");
+  MainWindow form(fake.platform(), *table);
+  form.start();
+  form.addEntryText("Evil:1.2.3.4");
   EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
   EXPECT_EQ(fake.files.contents.at(kListPath), fileOf({"Home:10.0.0.1", "Evil:1.2.3.4"}));
   EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 0 \r\n90%\r\n");
 }
 
-TEST_F(FrmMainFilesTest, AFailedListSaveKeepsTheOldFileAndSkipsTheSettings) {
+TEST_F(MainWindowFilesTest, AFailedListSaveKeepsTheOldFileAndSkipsTheSettings) {
   const std::string old = fileOf({"Home:10.0.0.1"});
   fake.files.contents[kListPath] = old;
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
-  form.ADDBANRANGE("Evil:1.2.3.4");
+  MainWindow form(fake.platform(), *table);
+  form.start();
+  form.addEntryText("Evil:1.2.3.4");
   fake.files.unwritable.insert(kListPath);
   try {
     fake.main().window_.close();
@@ -123,54 +125,54 @@ TEST_F(FrmMainFilesTest, AFailedListSaveKeepsTheOldFileAndSkipsTheSettings) {
   EXPECT_NE(fake.ui.messages[0].text.find("No space left on device"), std::string::npos);
 }
 
-TEST_F(FrmMainFilesTest, AFullFileSaysWhatWasNotLoaded) {
+TEST_F(MainWindowFilesTest, AFullFileSaysWhatWasNotLoaded) {
   std::string bytes;
   for (int i = 0; i < 5000; ++i)
     bytes += "n:10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\r\n";
   fake.files.contents[kListPath] = bytes;
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), *table);
+  form.start();
   EXPECT_NE(text2().find("The list is full: 903 lines were not loaded.\r\n"), std::string::npos);
-  EXPECT_EQ(label("Label6(0)"), "4097");
+  EXPECT_EQ(controls().rangeCount.caption(), "4097");
 }
 
-TEST(FrmMainTwoInstancesTest, NeitherInstanceLosesTheOthersAdditions) {
+TEST(MainWindowTwoInstancesTest, NeitherInstanceLosesTheOthersAdditions) {
   fakes::FakeFiles files;
   files.contents[kListPath] = fileOf({"a:1.0.0.1", "b:1.0.0.2", "c:1.0.0.3"});
   Instance first(files);
   Instance second(files);
-  first.form.Form_Load();
-  second.form.Form_Load();
+  first.form.start();
+  second.form.start();
 
   // The second removes b and adds its own entry, then closes.
   second.table->remove(1);
-  second.form.ADDBANRANGE("second:2.0.0.1");
+  second.form.addEntryText("second:2.0.0.1");
   second.close();
   // A block-link start adds one more meanwhile (a third writer).
   files.contents[kListPath] = fileOf({"a:1.0.0.1", "c:1.0.0.3", "second:2.0.0.1", "link:3.0.0.1"});
 
   // The first removes c and adds its own; its save keeps both others' additions.
   first.table->remove(2);
-  first.form.ADDBANRANGE("first:4.0.0.1");
+  first.form.addEntryText("first:4.0.0.1");
   first.close();
   EXPECT_EQ(files.contents.at(kListPath),
             fileOf({"a:1.0.0.1", "b:1.0.0.2", "first:4.0.0.1", "second:2.0.0.1", "link:3.0.0.1"}));
   EXPECT_EQ(first.rows().size(), 5u);
 }
 
-TEST(FrmMainTwoInstancesTest, AnEntryRemovedAfterASaveStaysRemoved) {
+TEST(MainWindowTwoInstancesTest, AnEntryRemovedAfterASaveStaysRemoved) {
   fakes::FakeFiles files;
   files.contents[kListPath] = fileOf({"a:1.0.0.1"});
   Instance only(files);
-  only.form.Form_Load();
-  only.form.ADDBANRANGE("x:9.0.0.1");
+  only.form.start();
+  only.form.addEntryText("x:9.0.0.1");
   only.close();  // the file now holds x; so does this instance's base
   only.table->remove(1);
   only.close();
   EXPECT_EQ(files.contents.at(kListPath), fileOf({"a:1.0.0.1"}));
 }
 
-TEST(FrmMainTwoInstancesTest, TheSaveReadsMergesAndRenamesUnderTheLock) {
+TEST(MainWindowTwoInstancesTest, TheSaveReadsMergesAndRenamesUnderTheLock) {
   fakes::FakeFiles files;
   const std::string lockPath = "/opt/hedgerow/Guarding.P2P.lock";
   bool lockedAtRename = false;
@@ -178,20 +180,20 @@ TEST(FrmMainTwoInstancesTest, TheSaveReadsMergesAndRenamesUnderTheLock) {
     if (path == kListPath) lockedAtRename = files.locked.count(lockPath) > 0;
   };
   Instance only(files);
-  only.form.Form_Load();
+  only.form.start();
   only.close();
   EXPECT_TRUE(lockedAtRename);
   EXPECT_TRUE(files.locked.empty()) << "the lock outlives the save";
 }
 
-TEST(FrmMainTwoInstancesTest, ALockThatIsNeverFreedFailsTheSaveWithAMessage) {
+TEST(MainWindowTwoInstancesTest, ALockThatIsNeverFreedFailsTheSaveWithAMessage) {
   fakes::FakeFiles files;
   const std::string old = fileOf({"a:1.0.0.1"});
   files.contents[kListPath] = old;
   files.heldElsewhere.insert("/opt/hedgerow/Guarding.P2P.lock");
   Instance only(files);
-  only.form.Form_Load();
-  only.form.ADDBANRANGE("x:9.0.0.1");
+  only.form.start();
+  only.form.addEntryText("x:9.0.0.1");
   try {
     only.fake.main().window_.close();
     FAIL() << "did not end";
@@ -206,7 +208,7 @@ TEST(FrmMainTwoInstancesTest, ALockThatIsNeverFreedFailsTheSaveWithAMessage) {
             "The file on disk was left as it was.");
 }
 
-TEST_F(FrmMainFilesTest, StartUpRemovesTemporariesOfSavesThatDied) {
+TEST_F(MainWindowFilesTest, StartUpRemovesTemporariesOfSavesThatDied) {
   fake.files.contents[kListPath] = fileOf({"a:1.0.0.1"});
   fake.files.contents[kListPath + ".tmp"] = "half a save";
   fake.files.contents[kSettingsPath + ".tmp"] = "half a save";
@@ -214,19 +216,19 @@ TEST_F(FrmMainFilesTest, StartUpRemovesTemporariesOfSavesThatDied) {
   fake.files.contents[kListPath + ".tmp1"] = "another instance is writing this";
   fake.files.busyTemporaries.insert(kListPath + ".tmp1");
   fake.files.contents["/opt/hedgerow/notes.txt"] = "not ours";
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), *table);
+  form.start();
   std::vector<std::string> names;
   for (const auto& [name, bytes] : fake.files.contents) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{kListPath, kListPath + ".tmp1", kSettingsPath,
                                              "/opt/hedgerow/notes.txt"}));
 }
 
-TEST_F(FrmMainFilesTest, BlankLinesInTheListLoseNoEntryAndTheSaveWritesThePaddingAfterThem) {
+TEST_F(MainWindowFilesTest, BlankLinesInTheListLoseNoEntryAndTheSaveWritesThePaddingAfterThem) {
   fake.files.contents[kListPath] = "a:1.0.0.1\r\n\r\nb:1.0.0.2\r\n\r\n\r\nc:1.0.0.3\r\n";
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
-  EXPECT_EQ(label("Label6(0)"), "3");
+  MainWindow form(fake.platform(), *table);
+  form.start();
+  EXPECT_EQ(controls().rangeCount.caption(), "3");
   EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
   EXPECT_EQ(fake.files.contents.at(kListPath), fileOf({"a:1.0.0.1", "b:1.0.0.2", "c:1.0.0.3"}));
 }
@@ -240,7 +242,7 @@ struct SettingsCase {
   int interval;
 };
 
-TEST(FrmMainSettingsTest, StoredSettingsSetTheWindowTheSliderTheLabelAndTheInterval) {
+TEST(MainWindowSettingsTest, StoredSettingsSetTheWindowTheSliderTheLabelAndTheInterval) {
   const std::vector<SettingsCase> cases = {
       {" 1 \r\n90%\r\n", false, 1, 90, "90%", 15},
       {"1\r\n90\r\n", false, 1, 90, "90%", 15},
@@ -266,65 +268,65 @@ TEST(FrmMainSettingsTest, StoredSettingsSetTheWindowTheSliderTheLabelAndTheInter
     FakePlatform fake;
     fake.files.contents[kSettingsPath] = c.file;
     auto table = std::make_unique<BlockTable>();
-    frmMain form(fake.platform(), *table);
-    form.Form_Load();
+    MainWindow form(fake.platform(), *table);
+    form.start();
     auto& main = fake.main();
     EXPECT_EQ(main.window_.isVisible(), c.windowVisible);
-    EXPECT_EQ(main.checkBox("Check1").value(), c.check1);
-    EXPECT_EQ(main.slider("Slider1").value(), c.slider);
-    EXPECT_EQ(main.label("Label2").caption(), c.label2);
-    EXPECT_EQ(form.tmr1().interval(), c.interval);
+    EXPECT_EQ(bindMainWindowControls(main).launchMinimisedBox.value(), c.check1);
+    EXPECT_EQ(bindMainWindowControls(main).aggressionSlider.value(), c.slider);
+    EXPECT_EQ(bindMainWindowControls(main).aggressionLabel.caption(), c.label2);
+    EXPECT_EQ(form.guardTimer().interval(), c.interval);
   }
 }
 
-TEST(FrmMainSettingsTest, NoSettingsFileShowsTheWindowWithTheDesignValues) {
+TEST(MainWindowSettingsTest, NoSettingsFileShowsTheWindowWithTheDesignValues) {
   FakePlatform fake;
   auto table = std::make_unique<BlockTable>();
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), *table);
+  form.start();
   EXPECT_EQ(fake.files.contents.at(kSettingsPath), "");
   EXPECT_TRUE(fake.main().window_.isVisible());
-  EXPECT_EQ(fake.main().checkBox("Check1").value(), 0);
-  EXPECT_EQ(fake.main().slider("Slider1").value(), 90);
-  EXPECT_EQ(fake.main().label("Label2").caption(), "90%");
-  EXPECT_EQ(form.tmr1().interval(), 100);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).launchMinimisedBox.value(), 0);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).aggressionSlider.value(), 90);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).aggressionLabel.caption(), "90%");
+  EXPECT_EQ(form.guardTimer().interval(), 100);
 }
 
-TEST(FrmMainSettingsTest, AnUnreadableSettingsFileLeavesTheDesignValues) {
+TEST(MainWindowSettingsTest, AnUnreadableSettingsFileLeavesTheDesignValues) {
   FakePlatform fake;
   fake.files.contents[kSettingsPath] = " 1 \r\n50%\r\n";
   fake.files.unopenable.insert(kSettingsPath);
   auto table = std::make_unique<BlockTable>();
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), *table);
+  form.start();
   EXPECT_TRUE(fake.main().window_.isVisible());
-  EXPECT_EQ(fake.main().label("Label2").caption(), "90%");
-  EXPECT_EQ(form.tmr1().interval(), 100);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).aggressionLabel.caption(), "90%");
+  EXPECT_EQ(form.guardTimer().interval(), 100);
 }
 
-TEST(FrmMainSettingsTest, LaunchMinimisedWithoutATrayShowsTheWindowMinimised) {
+TEST(MainWindowSettingsTest, LaunchMinimisedWithoutATrayShowsTheWindowMinimised) {
   FakePlatform fake;
   fake.trayIcon.available_ = false;
   fake.files.contents[kSettingsPath] = " 1 \r\n90%\r\n";
   auto table = std::make_unique<BlockTable>();
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), *table);
+  form.start();
   EXPECT_TRUE(fake.main().window_.isVisible());
   EXPECT_EQ(fake.main().window_.windowState(), WindowState::Minimized);
-  EXPECT_EQ(fake.main().checkBox("Check1").value(), 1);
+  EXPECT_EQ(bindMainWindowControls(fake.main()).launchMinimisedBox.value(), 1);
 }
 
-TEST(FrmMainSettingsTest, TheSavedFileHoldsTheFlagBetweenBlanksAndTheLabel) {
+TEST(MainWindowSettingsTest, TheSavedFileHoldsTheFlagBetweenBlanksAndTheLabel) {
   FakePlatform fake;
   fake.files.contents[kSettingsPath] = " 0 \r\n3%\r\n";
   auto table = std::make_unique<BlockTable>();
-  frmMain form(fake.platform(), *table);
-  form.Form_Load();
+  MainWindow form(fake.platform(), *table);
+  form.start();
   EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
   EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 0 \r\n3%\r\n");
 
-  fake.main().checkBox("Check1").setValue(1);
-  fake.main().label("Label2").setCaption("50%");
+  bindMainWindowControls(fake.main()).launchMinimisedBox.setValue(1);
+  bindMainWindowControls(fake.main()).aggressionLabel.setCaption("50%");
   EXPECT_THROW(fake.main().window_.close(), ProcessEnded);
   EXPECT_EQ(fake.files.contents.at(kSettingsPath), " 1 \r\n50%\r\n");
 }

@@ -1,4 +1,4 @@
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace hedgerow {
 namespace {
 
-TEST(ADDBANRANGE, StoresNameAndBounds) {
+TEST(addEntryText, StoresNameAndBounds) {
   struct Case {
     const char* text;
     const char* name;
@@ -27,13 +27,13 @@ TEST(ADDBANRANGE, StoresNameAndBounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     BlockTable table;
-    ASSERT_EQ(ADDBANRANGE(table, c.text), AddResult::Stored);
+    ASSERT_EQ(addEntryText(table, c.text), AddResult::Stored);
     ASSERT_EQ(table.count(), 1);
-    EXPECT_EQ(table.slot(0), (BanEntry{c.text, c.name, c.start, c.end}));
+    EXPECT_EQ(table.slot(0), (BlockEntry{c.text, c.name, c.start, c.end}));
   }
 }
 
-TEST(ADDBANRANGE, RefusesWhatCannotBeStoredSafely) {
+TEST(addEntryText, RefusesWhatCannotBeStoredSafely) {
   struct Case {
     std::string text;
     AddResult result;
@@ -55,35 +55,35 @@ TEST(ADDBANRANGE, RefusesWhatCannotBeStoredSafely) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     BlockTable table;
-    EXPECT_EQ(ADDBANRANGE(table, c.text), c.result);
+    EXPECT_EQ(addEntryText(table, c.text), c.result);
     EXPECT_EQ(table.count(), 0);
-    EXPECT_EQ(table.slot(0), BanEntry{});
+    EXPECT_EQ(table.slot(0), BlockEntry{});
   }
 }
 
-TEST(ADDBANRANGE, BoundsDecideDuplicatesNotNames) {
+TEST(addEntryText, BoundsDecideDuplicatesNotNames) {
   BlockTable table;
-  EXPECT_EQ(ADDBANRANGE(table, "Evil:1.2.3.4"), AddResult::Stored);
-  EXPECT_EQ(ADDBANRANGE(table, "Other:1.2.3.4"), AddResult::Duplicate);
-  EXPECT_EQ(ADDBANRANGE(table, "Other:1.2.3.4-1.2.3.4"), AddResult::Duplicate);
-  EXPECT_EQ(ADDBANRANGE(table, "Wide:1.2.3.0-1.2.3.255"), AddResult::Stored);
+  EXPECT_EQ(addEntryText(table, "Evil:1.2.3.4"), AddResult::Stored);
+  EXPECT_EQ(addEntryText(table, "Other:1.2.3.4"), AddResult::Duplicate);
+  EXPECT_EQ(addEntryText(table, "Other:1.2.3.4-1.2.3.4"), AddResult::Duplicate);
+  EXPECT_EQ(addEntryText(table, "Wide:1.2.3.0-1.2.3.255"), AddResult::Stored);
   ASSERT_EQ(table.count(), 2);
-  EXPECT_EQ(table.slot(0).ListDat, "Evil:1.2.3.4");
-  EXPECT_EQ(table.slot(1).ListDat, "Wide:1.2.3.0-1.2.3.255");
+  EXPECT_EQ(table.slot(0).text, "Evil:1.2.3.4");
+  EXPECT_EQ(table.slot(1).text, "Wide:1.2.3.0-1.2.3.255");
 }
 
-TEST(ADDBANRANGE, FullTableNeverOverwritesAnEntry) {
+TEST(addEntryText, FullTableNeverOverwritesAnEntry) {
   BlockTable table;
   for (int i = 0; i < kAddableSlots; ++i) {
-    ASSERT_EQ(ADDBAN(table, std::string("e").append(std::to_string(i)), i, i, "n"),
+    ASSERT_EQ(addEntry(table, std::string("e").append(std::to_string(i)), i, i, "n"),
               AddResult::Stored);
   }
   EXPECT_EQ(table.count(), kAddableSlots);
-  EXPECT_EQ(ADDBANRANGE(table, "Late:200.0.0.1"), AddResult::ListFull);
-  EXPECT_EQ(ADDBANRANGE(table, "Dup:0.0.0.5"), AddResult::Duplicate);
-  EXPECT_EQ(table.slot(0).ListDat, "e0");
-  EXPECT_EQ(table.slot(kAddableSlots - 1).ListDat, "e4095");
-  EXPECT_TRUE(table.slot(kBanTableSlots - 1).ListDat.empty());  // slot 4096 never chosen
+  EXPECT_EQ(addEntryText(table, "Late:200.0.0.1"), AddResult::ListFull);
+  EXPECT_EQ(addEntryText(table, "Dup:0.0.0.5"), AddResult::Duplicate);
+  EXPECT_EQ(table.slot(0).text, "e0");
+  EXPECT_EQ(table.slot(kAddableSlots - 1).text, "e4095");
+  EXPECT_TRUE(table.slot(kBlockTableSlots - 1).text.empty());  // slot 4096 never chosen
 }
 
 TEST(BlockTable, RemoveKeepsThePrefixDense) {
@@ -91,7 +91,7 @@ TEST(BlockTable, RemoveKeepsThePrefixDense) {
     SCOPED_TRACE(removed);
     BlockTable table;
     for (int i = 0; i < 5; ++i)
-      ADDBANRANGE(
+      addEntryText(
           table,
           std::string("e").append(std::to_string(i)).append(":1.1.1.").append(std::to_string(i)));
     table.remove(removed);
@@ -99,18 +99,18 @@ TEST(BlockTable, RemoveKeepsThePrefixDense) {
     int expected = 0;
     for (int slot = 0; slot < 4; ++slot, ++expected) {
       if (expected == removed) ++expected;
-      EXPECT_EQ(table.slot(slot).ListDat, std::string("e")
+      EXPECT_EQ(table.slot(slot).text, std::string("e")
                                               .append(std::to_string(expected))
                                               .append(":1.1.1.")
                                               .append(std::to_string(expected)));
     }
-    EXPECT_EQ(table.slot(4), BanEntry{});
+    EXPECT_EQ(table.slot(4), BlockEntry{});
   }
 }
 
 TEST(BlockTable, RemoveOutsideTheEntriesChangesNothing) {
   BlockTable table;
-  ADDBANRANGE(table, "a:1.1.1.1");
+  addEntryText(table, "a:1.1.1.1");
   const auto revision = table.revision();
   table.remove(-1);
   table.remove(1);

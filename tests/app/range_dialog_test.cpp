@@ -1,4 +1,4 @@
-#include "blocklist/range_editor.h"
+#include "app/range_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,9 @@ TEST(RangeEntryText, JoinsTheFieldsUntrimmed) {
   }
 }
 
-class Form1Test : public ::testing::Test {
+class RangeDialogTest : public ::testing::Test {
  protected:
-  Form1Test()
+  RangeDialogTest()
       : form(
             ui,
             [this](const std::string& text) {
@@ -41,32 +41,32 @@ class Form1Test : public ::testing::Test {
               return AddResult::Stored;
             },
             [this] { ++unloads; }) {}
-  FakeFormView& view() { return *ui.form("Form1"); }
+  FakeFormView& view() { return *ui.form("rangeDialog"); }
 
   FakeUi ui;
   std::vector<std::string> added;
   int unloads = 0;
-  Form1 form;
+  RangeDialog form;
 };
 
-TEST_F(Form1Test, StartsHiddenAndShowsModelessAtTheFront) {
+TEST_F(RangeDialogTest, StartsHiddenAndShowsModelessAtTheFront) {
   EXPECT_FALSE(view().window().isVisible());
   form.show();
   EXPECT_TRUE(view().window().isVisible());
   EXPECT_EQ(ui.activated, std::vector<std::string>{"Add New IP Range"});
 }
 
-TEST_F(Form1Test, AddThisRangePassesTheTextOnAndCloses) {
+TEST_F(RangeDialogTest, AddThisRangePassesTheTextOnAndCloses) {
   form.show();
-  view().textBox("Text3").setText("");
-  view().textBox("Text2").setText("10.0.0.1");
-  view().buttons.at("Command1")->click();
+  bindRangeDialogControls(view()).lastAddressBox.setText("");
+  bindRangeDialogControls(view()).firstAddressBox.setText("10.0.0.1");
+  fakes::fakeOf(bindRangeDialogControls(view()).addThisRangeButton).click();
   EXPECT_EQ(added, std::vector<std::string>{"Evil Corporation:10.0.0.1"});
   EXPECT_FALSE(view().window().isVisible());
   EXPECT_EQ(unloads, 1);
 }
 
-TEST_F(Form1Test, CloseBoxUnloadsWithoutAdding) {
+TEST_F(RangeDialogTest, CloseBoxUnloadsWithoutAdding) {
   form.show();
   view().window().close();
   EXPECT_TRUE(added.empty());
@@ -76,7 +76,7 @@ TEST_F(Form1Test, CloseBoxUnloadsWithoutAdding) {
   view().window().close();
   EXPECT_EQ(unloads, 1);
   // Nor does a click that arrives late add anything.
-  view().buttons.at("Command1")->click();
+  fakes::fakeOf(bindRangeDialogControls(view()).addThisRangeButton).click();
   EXPECT_TRUE(added.empty());
 }
 

@@ -3,33 +3,36 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fake_platform.h"
 
 namespace hedgerow {
 namespace {
 
-TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) {
+TEST(MainWindowSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) {
   struct Case {
-    const char* entry;
+    MenuItem& (*entry)(const MainWindowControls&);
     std::string address;
   };
   const std::vector<Case> cases = {
-      {"mnuSupport_kestrelsite1", "https://kestrel.example.org/"},
-      {"mnuSupp_kestrelsite2", "https://mirror.kestrel.example.net/"},
-      {"mnuSupp_zi2ipsite", "https://ipdb.example.org/uploadertest/zi2.asp"},
+      {[](const MainWindowControls& c) -> MenuItem& { return c.kestrelHomeItem; },
+       "https://kestrel.example.org/"},
+      {[](const MainWindowControls& c) -> MenuItem& { return c.kestrelMirrorItem; },
+       "https://mirror.kestrel.example.net/"},
+      {[](const MainWindowControls& c) -> MenuItem& { return c.ipDatabaseItem; },
+       "https://ipdb.example.org/uploadertest/zi2.asp"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
+    SCOPED_TRACE(c.address);
     fakes::FakePlatform fake;
     BlockTable table;
-    frmMain form(fake.platform(), table);
-    form.Form_Load();
+    MainWindow form(fake.platform(), table);
+    form.start();
     auto& window = fake.main().window_;
     const bool shown = window.isVisible();
     const int shows = window.shows;
 
-    fake.main().menuItems.at(c.entry)->click();
+    fakes::fakeOf(c.entry(form.controls())).click();
 
     EXPECT_EQ(fake.opener.opened, std::vector<std::string>{c.address});
     EXPECT_TRUE(fake.ui.messages.empty());
@@ -38,13 +41,13 @@ TEST(FrmMainSupportTest, EachSupportEntryOpensItsPageAndLeavesTheWindowAsItWas) 
   }
 }
 
-TEST(FrmMainSupportTest, UnassociatedPageTellsTheUserAndOffersTheChooser) {
+TEST(MainWindowSupportTest, UnassociatedPageTellsTheUserAndOffersTheChooser) {
   fakes::FakePlatform fake;
   fake.opener.answer = Outcome::noApplication();
   BlockTable table;
-  frmMain form(fake.platform(), table);
-  form.Form_Load();
-  fake.main().menuItems.at("mnuSupp_kestrelsite2")->click();
+  MainWindow form(fake.platform(), table);
+  form.start();
+  fakes::fakeOf(bindMainWindowControls(fake.main()).kestrelMirrorItem).click();
   ASSERT_EQ(fake.ui.messages.size(), 1u);
   EXPECT_EQ(fake.ui.messages[0].text, "Couldn't load the default application");
   EXPECT_EQ(fake.opener.choosersOffered,

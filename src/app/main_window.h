@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_layout.h"
+#include "app/range_dialog.h"
 #include "app/status_pane.h"
-#include "blocklist/ban_table.h"
-#include "blocklist/range_editor.h"
+#include "blocklist/block_table.h"
 #include "guard/guard.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -20,11 +21,11 @@
 namespace hedgerow {
 
 // List1's rows: the table's dense prefix, read lazily by the list control.
-class BanTableRows : public RowSource {
+class BlockTableRows : public RowSource {
  public:
-  explicit BanTableRows(const BlockTable& table) : table_(table) {}
+  explicit BlockTableRows(const BlockTable& table) : table_(table) {}
   int rowCount() const override { return table_.count(); }
-  std::string rowText(int row) const override { return table_.slot(row).ListDat; }
+  std::string rowText(int row) const override { return table_.slot(row).text; }
 
  private:
   const BlockTable& table_;
@@ -38,47 +39,48 @@ inline constexpr const char* kKestrelHomePage = "https://kestrel.example.org/";
 inline constexpr const char* kKestrelMirrorPage = "https://mirror.kestrel.example.net/";
 inline constexpr const char* kIpDatabasePage = "https://ipdb.example.org/uploadertest/zi2.asp";
 
-class frmMain : private GuardListener {
+class MainWindow : private GuardListener {
  public:
-  // table is the program's BanTable; tests pass their own.
-  frmMain(const Platform& platform, BlockTable& table);
-  ~frmMain() override;
-  frmMain(const frmMain&) = delete;
-  frmMain& operator=(const frmMain&) = delete;
+  // table is the program's programBlockTable; tests pass their own.
+  MainWindow(const Platform& platform, BlockTable& table);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // Start-up, in its fixed order. May end the process (block link, or a block
   // list file that can neither be opened nor created).
-  void Form_Load();
-  void Form_Resize();
+  void start();
+  void onResized();
   // Writes both files and ends the process.
-  void Form_Unload();
-  void mnuFile_Quit_Click();
-  void mnuView_status_Click();
-  void mnuView_Blocks_Click();
-  void mnuFile_Save_Click();
+  void saveAndExit();
+  void quitWithoutSaving();
+  void showStatusView();
+  void showRangesView();
+  void exportBlockLinks();
   // The Support menu: each opens one of the maker's pages.
-  void mnuSupport_kestrelsite1_Click();
-  void mnuSupp_kestrelsite2_Click();
-  void mnuSupp_zi2ipsite_Click();
+  void openKestrelHomePage();
+  void openKestrelMirrorPage();
+  void openIpDatabasePage();
 
   // The block table's operations that show their effect in List1.
-  AddResult ADDBANRANGE(const std::string& ORIGINALDATA);
-  void UPDATELIST();
+  AddResult addEntryText(const std::string& entryText);
+  void refreshList();
 
   // The guard and its controls: the closing switch with its indicator, the
   // aggression slider with its label, and the timer.
   void scanConnections();
-  void tmr1_Timer();
-  void Check2_Click();
-  void Slider1_Click();
+  void onGuardTimer();
+  void onClosingSwitched();
+  void onAggressionChanged();
 
   // The range editor and the drop import.
-  void Command1_Click();
-  void Command2_Click();
-  void List1_OLEDragDrop(const DropData& data);
+  void onAddRangeClicked();
+  void onRemoveRangeClicked();
+  void onFilesDropped(const DropData& data);
 
   FormView& view() { return *view_; }
-  Timer& tmr1() { return *tmr1_; }
+  const MainWindowControls& controls() const { return controls_; }
+  Timer& guardTimer() { return *guardTimer_; }
   BlockTable& table() { return table_; }
   Guard& guard() { return *guard_; }
 
@@ -88,16 +90,16 @@ class frmMain : private GuardListener {
   // Under the lock beside the list: merges what other instances wrote, then
   // replaces the file. The reason of a failure is ready to show.
   Outcome writeBlockListFile();
-  void LoadSettings();
-  Outcome SaveSettings();
+  void loadSettings();
+  Outcome saveSettings();
   // The qvdat scheme and block links.
   void takeBlockLinkFromCommandLine();
   void registerUrlScheme();
   void handleBlockLink(const std::string& link);
   void wireHandlers();
   // The range dialog has closed; it is destroyed once its handler has returned.
-  void form1Unloaded();
-  void releaseClosedForm1();
+  void onRangeDialogClosed();
+  void releaseClosedRangeDialog();
   // What the guard did, as status lines and the "Blocked:" count.
   void closed(const std::string& address, const std::string& profile) override;
   void refused(const std::string& address, const std::string& profile, const std::string& reason,
@@ -105,9 +107,10 @@ class frmMain : private GuardListener {
 
   Platform platform_;
   BlockTable& table_;
-  BanTableRows rows_;
+  BlockTableRows rows_;
   std::unique_ptr<FormView> view_;
-  std::unique_ptr<Timer> tmr1_;
+  MainWindowControls controls_;
+  std::unique_ptr<Timer> guardTimer_;
   std::unique_ptr<WindowTray> tray_;
   std::unique_ptr<StatusPane> status_;
   std::unique_ptr<Guard> guard_;
@@ -119,9 +122,9 @@ class frmMain : private GuardListener {
   std::vector<std::string> blockListBase_;
   // The range dialog while open; the one that closed last, kept until its own
   // handler has returned; the timer that destroys it right after that.
-  std::unique_ptr<Form1> Form1_;
-  std::unique_ptr<Form1> closedForm1_;
-  std::unique_ptr<Timer> form1Release_;
+  std::unique_ptr<RangeDialog> rangeDialog_;
+  std::unique_ptr<RangeDialog> closedRangeDialog_;
+  std::unique_ptr<Timer> rangeDialogRelease_;
 };
 
 }  // namespace hedgerow

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/main_window_layout.h"
 #include "fakes/fake_platform.h"
 #include "platform/qt/qt_form_view.h"
@@ -22,7 +22,7 @@
 namespace hedgerow {
 namespace {
 
-TEST(MainWindowOnQt, ClientAreaIsExactBelowTheMenuBarAndCentred) {
+TEST(MainWindowLayoutOnQt, ClientAreaIsExactBelowTheMenuBarAndCentred) {
   QtFormView view(mainWindowLayout());
   view.window().show();
   HostWindow* host = view.host();
@@ -43,7 +43,7 @@ TEST(MainWindowOnQt, ClientAreaIsExactBelowTheMenuBarAndCentred) {
   EXPECT_LE((host->geometry().center() - screen.center()).manhattanLength(), 2);
 }
 
-TEST(MainWindowOnQt, EveryControlHasItsRectangleCaptionBoldnessAndInitialState) {
+TEST(MainWindowLayoutOnQt, EveryControlHasItsRectangleCaptionBoldnessAndInitialState) {
   QtFormView view(mainWindowLayout());
   for (const ControlSpec& c : mainWindowLayout().controls) {
     if (c.kind == ControlKind::ImageHolder) continue;
@@ -56,31 +56,31 @@ TEST(MainWindowOnQt, EveryControlHasItsRectangleCaptionBoldnessAndInitialState) 
       EXPECT_EQ(label->text().toStdString(), c.caption) << c.name;
     }
   }
-  EXPECT_EQ(view.label("Label6(1)").caption(), "0");
-  EXPECT_EQ(view.label("Label2").caption(), "90%");
-  EXPECT_TRUE(qobject_cast<QCheckBox*>(view.widget("Check2"))->isChecked());
-  EXPECT_EQ(qobject_cast<QCheckBox*>(view.widget("Check2"))->text(), "Block banned IPs.");
-  EXPECT_FALSE(qobject_cast<QCheckBox*>(view.widget("Check1"))->isChecked());
-  EXPECT_EQ(qobject_cast<QCheckBox*>(view.widget("Check1"))->text(), "Lanch Minimzed");
-  auto* slider = qobject_cast<QSlider*>(view.widget("Slider1"));
+  EXPECT_EQ(bindMainWindowControls(view).addressCount.caption(), "0");
+  EXPECT_EQ(bindMainWindowControls(view).aggressionLabel.caption(), "90%");
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(view.widget("closingSwitch"))->isChecked());
+  EXPECT_EQ(qobject_cast<QCheckBox*>(view.widget("closingSwitch"))->text(), "Block banned IPs.");
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(view.widget("launchMinimisedBox"))->isChecked());
+  EXPECT_EQ(qobject_cast<QCheckBox*>(view.widget("launchMinimisedBox"))->text(), "Lanch Minimzed");
+  auto* slider = qobject_cast<QSlider*>(view.widget("aggressionSlider"));
   EXPECT_EQ(slider->orientation(), Qt::Horizontal);
   EXPECT_EQ(slider->value(), 90);
-  EXPECT_EQ(view.textBox("Text2").text(), "");
-  EXPECT_EQ(view.listBox("List1").rowCount(), 0);
-  EXPECT_EQ(view.picture("Picture8").image(), ImageId::GuardOn);
-  EXPECT_EQ(view.picture("Picture10").image(), ImageId::GuardOff);
-  EXPECT_FALSE(view.picture("Picture8").isVisible());
+  EXPECT_EQ(bindMainWindowControls(view).statusPane.text(), "");
+  EXPECT_EQ(bindMainWindowControls(view).blockList.rowCount(), 0);
+  EXPECT_EQ(bindMainWindowControls(view).guardOnImage.image(), ImageId::GuardOn);
+  EXPECT_EQ(bindMainWindowControls(view).guardOffImage.image(), ImageId::GuardOff);
+  EXPECT_FALSE(bindMainWindowControls(view).guardOnImage.isVisible());
 
   // Both panels are shown, the IP Ranges panel on top and opaque.
   QWidget* client = view.host()->client();
-  EXPECT_TRUE(view.panel("Picture3").isVisible());
-  EXPECT_TRUE(view.panel("Picture4").isVisible());
-  EXPECT_TRUE(view.widget("Picture3")->autoFillBackground());
-  EXPECT_TRUE(view.widget("List1")->isAncestorOf(client->childAt(100, 80)) ||
-              client->childAt(100, 80) == view.widget("List1"));
+  EXPECT_TRUE(bindMainWindowControls(view).rangesView.isVisible());
+  EXPECT_TRUE(bindMainWindowControls(view).statusView.isVisible());
+  EXPECT_TRUE(view.widget("rangesView")->autoFillBackground());
+  EXPECT_TRUE(view.widget("blockList")->isAncestorOf(client->childAt(100, 80)) ||
+              client->childAt(100, 80) == view.widget("blockList"));
 }
 
-TEST(MainWindowOnQt, MenusHaveTheirCaptionsAccessKeysAndSeparator) {
+TEST(MainWindowLayoutOnQt, MenusHaveTheirCaptionsAccessKeysAndSeparator) {
   QtFormView view(mainWindowLayout());
   const QList<QAction*> menus = view.host()->menuBar()->actions();
   ASSERT_EQ(menus.size(), 3);
@@ -101,21 +101,21 @@ TEST(MainWindowOnQt, MenusHaveTheirCaptionsAccessKeysAndSeparator) {
     }
   }
   // "&&" shows one ampersand; "&S" is the access key.
-  EXPECT_EQ(QKeySequence::mnemonic(view.qtMenuItem("mnuView_status").action()->text()),
+  EXPECT_EQ(QKeySequence::mnemonic(view.qtMenuItem("statusViewItem").action()->text()),
             QKeySequence(Qt::ALT | Qt::Key_S));
 }
 
-// frmMain over the real windowing, with the rest of the platform in memory.
-class FrmMainOnQt : public ::testing::Test {
+// MainWindow over the real windowing, with the rest of the platform in memory.
+class MainWindowOnQt : public ::testing::Test {
  protected:
-  explicit FrmMainOnQt(bool fakeTray = false) : fakeTray_(fakeTray) {}
+  explicit MainWindowOnQt(bool fakeTray = false) : fakeTray_(fakeTray) {}
   void SetUp() override {
     TrayIcon& tray = fakeTray_ ? static_cast<TrayIcon&>(fakes_.trayIcon) : qtTray_;
     platform_ = std::make_unique<Platform>(Platform{ui_, fakes_.process, fakes_.files,
                                                     fakes_.connectionTable, tray, fakes_.opener,
                                                     fakes_.schemeRegistrar});
-    form_ = std::make_unique<frmMain>(*platform_, table_);
-    form_->Form_Load();
+    form_ = std::make_unique<MainWindow>(*platform_, table_);
+    form_->start();
   }
   QtFormView& view() { return static_cast<QtFormView&>(form_->view()); }
 
@@ -125,52 +125,53 @@ class FrmMainOnQt : public ::testing::Test {
   fakes::FakePlatform fakes_;
   std::unique_ptr<Platform> platform_;
   BlockTable table_;
-  std::unique_ptr<frmMain> form_;
+  std::unique_ptr<MainWindow> form_;
 };
 
-TEST_F(FrmMainOnQt, StartUpShowsTheWindowWithTheHeaderAndTheGuardImage) {
+TEST_F(MainWindowOnQt, StartUpShowsTheWindowWithTheHeaderAndTheGuardImage) {
   EXPECT_TRUE(view().host()->isVisible());
-  EXPECT_EQ(view().picture("Picture9").image(), ImageId::GuardOn);
-  EXPECT_EQ(qobject_cast<QLabel*>(view().widget("Picture9"))->pixmap().size(), QSize(118, 46));
-  const QString shown = qobject_cast<QPlainTextEdit*>(view().widget("Text2"))->toPlainText();
+  EXPECT_EQ(bindMainWindowControls(view()).guardIndicator.image(), ImageId::GuardOn);
+  EXPECT_EQ(qobject_cast<QLabel*>(view().widget("guardIndicator"))->pixmap().size(),
+            QSize(118, 46));
+  const QString shown = qobject_cast<QPlainTextEdit*>(view().widget("statusPane"))->toPlainText();
   EXPECT_TRUE(shown.startsWith("Hedgerow v2.0 Alpha\nhttps://")) << shown.toStdString();
 }
 
-TEST_F(FrmMainOnQt, ViewMenuSwitchesPanelsThroughTheRealActions) {
-  QWidget* ranges = view().widget("Picture3");
-  QWidget* status = view().widget("Picture4");
+TEST_F(MainWindowOnQt, ViewMenuSwitchesPanelsThroughTheRealActions) {
+  QWidget* ranges = view().widget("rangesView");
+  QWidget* status = view().widget("statusView");
   EXPECT_TRUE(ranges->isVisible());
-  view().qtMenuItem("mnuView_status").action()->trigger();
+  view().qtMenuItem("statusViewItem").action()->trigger();
   EXPECT_FALSE(ranges->isVisible());
   EXPECT_TRUE(status->isVisible());
-  view().qtMenuItem("mnuView_status").action()->trigger();
+  view().qtMenuItem("statusViewItem").action()->trigger();
   EXPECT_TRUE(status->isVisible());
-  view().qtMenuItem("mnuView_Blocks").action()->trigger();
+  view().qtMenuItem("rangesViewItem").action()->trigger();
   EXPECT_TRUE(ranges->isVisible());
   EXPECT_FALSE(status->isVisible());
 }
 
-TEST_F(FrmMainOnQt, ListShowsTheTableAfterAnAddition) {
-  ASSERT_EQ(form_->ADDBANRANGE("Evil Corporation:10.0.0.0-10.0.0.255"), AddResult::Stored);
-  auto* list = qobject_cast<QListView*>(view().widget("List1"));
+TEST_F(MainWindowOnQt, ListShowsTheTableAfterAnAddition) {
+  ASSERT_EQ(form_->addEntryText("Evil Corporation:10.0.0.0-10.0.0.255"), AddResult::Stored);
+  auto* list = qobject_cast<QListView*>(view().widget("blockList"));
   ASSERT_EQ(list->model()->rowCount(), 1);
   EXPECT_EQ(list->model()->data(list->model()->index(0, 0)).toString(),
             "Evil Corporation:10.0.0.0-10.0.0.255");
 }
 
-TEST_F(FrmMainOnQt, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
+TEST_F(MainWindowOnQt, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
   if (qtTray_.available()) GTEST_SKIP() << "this desktop has a notification area";
   view().window().setWindowState(WindowState::Minimized);
   EXPECT_TRUE(view().host()->isMinimized());
   EXPECT_TRUE(view().host()->isVisible());
 }
 
-class FrmMainOnQtWithTray : public FrmMainOnQt {
+class MainWindowOnQtWithTray : public MainWindowOnQt {
  protected:
-  FrmMainOnQtWithTray() : FrmMainOnQt(true) {}
+  MainWindowOnQtWithTray() : MainWindowOnQt(true) {}
 };
 
-TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndADoubleClickRestoresAndActivates) {
+TEST_F(MainWindowOnQtWithTray, MinimiseHidesAndADoubleClickRestoresAndActivates) {
   HostWindow* host = view().host();
   view().window().setWindowState(WindowState::Minimized);
   EXPECT_FALSE(host->isVisible());
@@ -183,7 +184,7 @@ TEST_F(FrmMainOnQtWithTray, MinimiseHidesAndADoubleClickRestoresAndActivates) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(host, 2000));
 }
 
-TEST_F(FrmMainOnQt, QtsDoubleClickOnTheRealIconBringsTheMinimisedWindowBack) {
+TEST_F(MainWindowOnQt, QtsDoubleClickOnTheRealIconBringsTheMinimisedWindowBack) {
   HostWindow* host = view().host();
   view().window().setWindowState(WindowState::Minimized);
   ASSERT_TRUE(host->isMinimized());

@@ -1,32 +1,32 @@
 // Block links, the qvdat scheme and the HTML export.
 #include "app/block_link.h"
 #include "app/block_list_file.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/open_document.h"
 #include "blocklist/html_export.h"
 
 namespace hedgerow {
 
-void frmMain::takeBlockLinkFromCommandLine() {
+void MainWindow::takeBlockLinkFromCommandLine() {
   pendingBlockLink_ = blockLinkFromCommandLine(platform_.process.commandLine());
 }
 
-void frmMain::registerUrlScheme() {
+void MainWindow::registerUrlScheme() {
   // The link handler is a convenience that every start renews: a start never
   // stops or speaks for it, whatever the system answers.
   (void)platform_.schemeRegistrar.registerScheme(platform_.process.programDirectory(),
                                                  platform_.process.programName());
 }
 
-void frmMain::handleBlockLink(const std::string& link) {
+void MainWindow::handleBlockLink(const std::string& link) {
   const std::string entry = entryTextFromLink(link);
   const bool tooLong = entry.size() > kLongestLinkEntry;
-  const AddResult result = tooLong ? AddResult::RefusedText : ADDBANRANGE(entry);
+  const AddResult result = tooLong ? AddResult::RefusedText : addEntryText(entry);
   // A file that cannot be written is left as it was; the link start goes on
   // to its message and its end either way.
   const Outcome saved = writeBlockListFile();
-  (void)SaveSettings();
-  view_->window().hide();
+  (void)saveSettings();
+  controls_.window.hide();
   // Ending at once runs no destructor, so the icon goes now.
   tray_->removeIcon();
   // The table ends with the process: an entry that did not reach the file
@@ -39,7 +39,7 @@ void frmMain::handleBlockLink(const std::string& link) {
   platform_.process.endProcess(0);
 }
 
-void frmMain::mnuFile_Save_Click() {
+void MainWindow::exportBlockLinks() {
   const std::string path = platform_.process.pathInProgramDirectory(kHtmlExportFileName);
   const Outcome saved = platform_.files.writeAtomically(path, exportHtml(table_));
   if (!saved.ok()) {

@@ -1,0 +1,104 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+
+namespace hedgerow {
+namespace {
+
+using fakes::FakePlatform;
+using fakes::ProcessEnded;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  FakePlatform fake;
+  BlockTable table;
+};
+
+TEST_F(MainWindowTest, StartUpWritesTheHeaderAndStartsTheGuard) {
+  MainWindow form(fake.platform(), table);
+  EXPECT_FALSE(form.guardTimer().enabled());
+  EXPECT_EQ(form.guardTimer().interval(), 100);
+  form.start();
+  auto& main = fake.main();
+  EXPECT_EQ(bindMainWindowControls(main).statusPane.text(),
+            "Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n");
+  EXPECT_EQ(bindMainWindowControls(main).guardIndicator.image(), ImageId::GuardOn);
+  EXPECT_EQ(fake.process.priorityRaises, 1);
+  EXPECT_TRUE(form.guardTimer().enabled());
+  EXPECT_TRUE(main.window().isVisible());
+  EXPECT_TRUE(fake.trayIcon.shown);
+  EXPECT_EQ(fake.trayIcon.tip, "Hedgerow v2.0 alpha");
+  EXPECT_EQ(bindMainWindowControls(main).rangeCount.caption(), "0");
+  EXPECT_EQ(bindMainWindowControls(main).addressCount.caption(), "0");
+}
+
+TEST_F(MainWindowTest, ViewMenuSwitchesPanels) {
+  MainWindow form(fake.platform(), table);
+  form.start();
+  auto& main = fake.main();
+  EXPECT_TRUE(bindMainWindowControls(main).rangesView.isVisible());
+  fakes::FakeMenuItem& status = fakes::fakeOf(bindMainWindowControls(main).statusViewItem);
+  fakes::FakeMenuItem& blocks = fakes::fakeOf(bindMainWindowControls(main).rangesViewItem);
+  status.click();
+  EXPECT_FALSE(bindMainWindowControls(main).rangesView.isVisible());
+  EXPECT_TRUE(bindMainWindowControls(main).statusView.isVisible());
+  status.click();
+  EXPECT_TRUE(bindMainWindowControls(main).statusView.isVisible());
+  blocks.click();
+  EXPECT_TRUE(bindMainWindowControls(main).rangesView.isVisible());
+  EXPECT_FALSE(bindMainWindowControls(main).statusView.isVisible());
+}
+
+TEST_F(MainWindowTest, MinimiseHidesOnlyWhenTheTrayCanBringItBack) {
+  for (bool trayAvailable : {true, false}) {
+    SCOPED_TRACE(trayAvailable);
+    FakePlatform platform;
+    platform.trayIcon.available_ = trayAvailable;
+    BlockTable localTable;
+    MainWindow form(platform.platform(), localTable);
+    form.start();
+    auto& window = platform.main().window_;
+    window.minimize();
+    EXPECT_EQ(window.isVisible(), !trayAvailable);
+    EXPECT_EQ(window.windowState(), WindowState::Minimized);
+  }
+}
+
+TEST_F(MainWindowTest, DoubleClickOnTheTrayRestoresTheWindow) {
+  MainWindow form(fake.platform(), table);
+  form.start();
+  auto& window = fake.main().window_;
+  window.minimize();
+  ASSERT_FALSE(window.isVisible());
+  fake.trayIcon.activate(TrayActivation::DoubleClick);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowState(), WindowState::Normal);
+  ASSERT_EQ(fake.ui.activated.size(), 1u);
+  EXPECT_EQ(fake.ui.activated[0], "Hedgerow v1.95");
+}
+
+TEST_F(MainWindowTest, QuitEndsAtOnceWithoutWriting) {
+  MainWindow form(fake.platform(), table);
+  form.start();
+  const int writes = fake.files.writes;
+  EXPECT_THROW(fakes::fakeOf(bindMainWindowControls(fake.main()).quitItem).click(), ProcessEnded);
+  EXPECT_EQ(fake.files.writes, writes);
+}
+
+TEST_F(MainWindowTest, AddedEntriesShowAsNewLastRows) {
+  MainWindow form(fake.platform(), table);
+  form.start();
+  auto& list = fakes::fakeOf(bindMainWindowControls(fake.main()).blockList);
+  EXPECT_EQ(form.addEntryText("Evil Corporation:0.0.0.0-255.255.255.255"), AddResult::Stored);
+  EXPECT_EQ(form.addEntryText("Home:10.0.0.1"), AddResult::Stored);
+  const int refreshes = list.refreshes;
+  EXPECT_EQ(form.addEntryText("hello"), AddResult::NotAnAddress);
+  EXPECT_EQ(list.refreshes, refreshes);
+  EXPECT_EQ(list.rows(), (std::vector<std::string>{"Evil Corporation:0.0.0.0-255.255.255.255",
+                                                   "Home:10.0.0.1"}));
+}
+
+}  // namespace
+}  // namespace hedgerow
