@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "blocklist/ban_table.h"
+#include "blocklist/block_table.h"
 
 namespace hedgerow::fuzz {
 

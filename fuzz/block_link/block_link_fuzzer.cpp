@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string entry = entryTextFromLink(link);
   BlockTable& table = fuzz::emptyTable(0);
-  const AddResult added = ADDBANRANGE(table, entry);
+  const AddResult added = addEntryText(table, entry);
   const std::string message = blockLinkMessage(entry, added);
   require(message.find("'" + entry + "'") != std::string::npos, "the message names the entry");
   require(message.starts_with("Added '") == (added == AddResult::Stored),
@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  require(table.count() == 1 && table.slot(0).ListDat == entry, "the table holds the entry");
+  require(table.count() == 1 && table.slot(0).text == entry, "the table holds the entry");
   BlockTable& nextStart = fuzz::emptyTable(1);
   const BlockListLoad load = loadBlockList(blockListFileBytes(table), nextStart);
-  require(nextStart.count() == 1 && nextStart.slot(0).ListDat == entry,
+  require(nextStart.count() == 1 && nextStart.slot(0).text == entry,
           "the next start lists the entry");
   if (entry.find(':') != std::string::npos) {
     // Named: the next start reads the same name and bounds.

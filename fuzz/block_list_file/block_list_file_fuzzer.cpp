@@ -26,10 +26,11 @@ void checkLoad(std::string_view bytes, const BlockTable& table, const BlockListL
   require(load.failed >= 0 && load.profiles >= 0 && load.notLoaded >= 0, "counts not negative");
   const auto lines = static_cast<int>(load.lines.size());
   require(load.failed + load.profiles + load.notLoaded == lines, "every line counted once");
-  require(load.notLoaded == std::max(0, lines - kBanTableSlots), "only lines past the end dropped");
+  require(load.notLoaded == std::max(0, lines - kBlockTableSlots),
+          "only lines past the end dropped");
   require(table.count() == lines - load.notLoaded, "one slot per line read");
   for (int k = 0; k < table.count(); ++k) {
-    require(table.slot(k).ListDat == load.lines[k], "slot keeps its line");
+    require(table.slot(k).text == load.lines[k], "slot keeps its line");
     require(load.lines[k].find('\r') == std::string::npos, "no CR inside a line");
   }
   require(load.lines == readEntryLines(bytes), "loader and line reader agree");
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkLoad(bytes, table, load);
 
   const std::string written = blockListFileBytes(table);
-  require(written.size() >= 2 * kBanTableSlots, "a written file holds every slot's line");
+  require(written.size() >= 2 * kBlockTableSlots, "a written file holds every slot's line");
   BlockTable& reread = fuzz::emptyTable(1);
   loadBlockList(written, reread);
   requireSameEntries(table, reread);

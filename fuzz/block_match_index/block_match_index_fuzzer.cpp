@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 0; k < data[0] && at + 1 < size; ++k, at += 2) {
     const double first = valueOf(data[at]);
     const double last = valueOf(data[at + 1]);
-    table.setSlot(k, BanEntry{"entry " + std::to_string(k), "entry", first, last});
+    table.setSlot(k, BlockEntry{"entry " + std::to_string(k), "entry", first, last});
   }
   std::vector<double> probes;
   for (int k = 0; k < table.count(); ++k) {
-    probes.push_back(table.slot(k).startrange);
-    probes.push_back(table.slot(k).endrange);
+    probes.push_back(table.slot(k).first);
+    probes.push_back(table.slot(k).last);
   }
   for (; at < size; ++at) probes.push_back(valueOf(data[at]));
 
@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same index object follows the table as the window changes it.
   table.remove(data[0] % table.count());
   requireIndexIsWalk(table, index, probes);
-  BanEntry moved = table.slot(0);
-  moved.ListDat = "moved";
-  std::swap(moved.startrange, moved.endrange);
+  BlockEntry moved = table.slot(0);
+  moved.text = "moved";
+  std::swap(moved.first, moved.last);
   table.setSlot(table.count(), moved);
   requireIndexIsWalk(table, index, probes);
   return 0;

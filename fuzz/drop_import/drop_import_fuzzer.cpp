@@ -1,5 +1,5 @@
 // The drop import on any dropped file: it leaves the table exactly as the
-// plain reading does (check number, then ADDBANRANGE on every field in file
+// plain reading does (check number, then addEntryText on every field in file
 // order), hands the host only fields that change the table, and says what
 // it refused. Input: entries already in the list, one per line (a first line
 // "#fill" first fills the list to a few slots short of full), NUL, the
@@ -38,7 +38,7 @@ BlockTable& listBeforeDrop(int which, std::string_view listed) {
   if (filled && !hasFillers[which]) {
     for (int k = 0; k < kFillers; ++k) {
       const double number = 3e9 + k;
-      table.setSlot(k, BanEntry{"filler:" + std::to_string(k), "filler", number, number});
+      table.setSlot(k, BlockEntry{"filler:" + std::to_string(k), "filler", number, number});
     }
   }
   hasFillers[which] = filled;
@@ -49,7 +49,7 @@ BlockTable& listBeforeDrop(int which, std::string_view listed) {
   int lines = 0;
   while (!listed.empty() && lines++ < kMaxListedEntries) {
     const auto end = listed.find('\n');
-    ADDBANRANGE(table, listed.substr(0, end));
+    addEntryText(table, listed.substr(0, end));
     listed = end == std::string_view::npos ? std::string_view() : listed.substr(end + 1);
   }
   return table;
@@ -69,7 +69,7 @@ PlainImport importPlainly(std::string_view bytes, BlockTable& table) {
   if (!header || !checkNumberMatches(*header, bytes.size())) return plain;
   plain.authenticated = true;
   while (const auto field = reader.next()) {
-    switch (ADDBANRANGE(table, *field)) {
+    switch (addEntryText(table, *field)) {
       case AddResult::Stored:
         ++plain.stored;
         break;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool hostFull = false;
   const DropImportHost host{ui, files, table, [&](const std::string& text) {
                               ++hostCalls;
-                              const AddResult result = ADDBANRANGE(table, text);
+                              const AddResult result = addEntryText(table, text);
                               hostStored += result == AddResult::Stored;
                               hostFull = hostFull || result == AddResult::ListFull;
                               return result;

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string html = exportHtml(table);
   std::string_view page = html;
   for (int k = 0; k < table.count(); ++k) {
-    const std::string& text = table.slot(k).ListDat;
+    const std::string& text = table.slot(k).text;
     // Markup characters of an entry only ever appear escaped, so the next
     // quote or "<" after a piece starts is the fixed markup's own.
     take(page, "<A HREF='QVDAT:");

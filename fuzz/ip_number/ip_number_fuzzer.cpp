@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace hedgerow;
   using fuzz::require;
   const std::string text(fuzz::inputText(data, size));
-  const auto number = IP2LONG(text);
+  const auto number = parseIpNumber(text);
   if (number) require(std::isfinite(*number), "a converted address is finite");
 
   if (std::count(text.begin(), text.end(), '.') >= 3) {
-    require(IP2LONG(text + ".9") == number, "pieces after the fourth are ignored");
-    require(IP2LONG(" \t" + text) == number, "blanks before the text are ignored");
+    require(parseIpNumber(text + ".9") == number, "pieces after the fourth are ignored");
+    require(parseIpNumber(" \t" + text) == number, "blanks before the text are ignored");
   } else {
     require(!number, "fewer than four pieces do not convert");
   }
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string quad = std::to_string(data[0]) + "." + std::to_string(data[1]) + "." +
                              std::to_string(data[2]) + "." + std::to_string(data[3]);
     const double expected = data[0] * 16777216.0 + data[1] * 65536.0 + data[2] * 256.0 + data[3];
-    require(IP2LONG(quad) == expected, "a dotted quad converts to its octets");
+    require(parseIpNumber(quad) == expected, "a dotted quad converts to its octets");
   }
 
   require(std::isfinite(leadingNumber(text)), "a leading number is finite");
