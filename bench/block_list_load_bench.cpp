@@ -1,4 +1,4 @@
-// Start-up's block list load: a full file into the table and List1.
+// Start-up's block list load: a full file into the table and the block list.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,7 +35,7 @@ void BM_LoadBlockList(benchmark::State& state) {
 BENCHMARK(BM_LoadBlockList)->Unit(benchmark::kMillisecond);
 
 // The whole start-up with the in-memory platform: read the file, load, report,
-// fill List1, and read every row back as a list view would.
+// fill the block list, and read every row back as a list view would.
 void BM_StartUpWithFullList(benchmark::State& state) {
   const std::string bytes = fullFile();
   for (auto _ : state) {

@@ -1,4 +1,4 @@
-// List1 over the real widgets: refreshing a full table and painting the view,
+// The block list over the real widgets: refreshing a full table and painting the view,
 // against filling a list widget item by item.
 #include <benchmark/benchmark.h>
 

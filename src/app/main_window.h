@@ -20,7 +20,7 @@
 
 namespace hedgerow {
 
-// List1's rows: the table's dense prefix, read lazily by the list control.
+// The block list's rows: the table's dense prefix, read lazily by the list control.
 class BlockTableRows : public RowSource {
  public:
   explicit BlockTableRows(const BlockTable& table) : table_(table) {}
@@ -62,7 +62,7 @@ class MainWindow : private GuardListener {
   void openKestrelMirrorPage();
   void openIpDatabasePage();
 
-  // The block table's operations that show their effect in List1.
+  // The block table's operations that show their effect in the block list.
   AddResult addEntryText(const std::string& entryText);
   void refreshList();
 

@@ -28,7 +28,7 @@ FormSpec buildLayout() {
   form.clientHeight = 214;
   form.centered = true;
 
-  // Status view. Created first, so that Picture3 lies above it.
+  // Status view. Created first, so that the IP Ranges view lies above it.
   form.controls.push_back(control("statusView", K::Panel, "", {0, 0, 281, 213}));
   ControlSpec indicator = control("guardIndicator", K::PictureBox, "statusView", {4, 4, 121, 49});
   indicator.accessibleName = kGuardOnDescription;

@@ -14,7 +14,7 @@ StoredSettings readSettings(std::string_view bytes) {
   const std::string_view aggressionLine = reader.next();
   StoredSettings settings;
   settings.launchMinimised = leadingNumber(flagLine) == 1;
-  // + 0.0 turns a negative zero ("-0") into 0, so Label2 never shows "-0%".
+  // + 0.0 turns a negative zero ("-0") into 0, so the aggression label never shows "-0%".
   double a = leadingNumber(aggressionLine) + 0.0;
   if (a > 100) a = 100;
   if (a < 0) a = 10;

@@ -1,5 +1,5 @@
 // The settings file ZI2Config.p2p: line 1 the launch minimised flag, line 2
-// the aggression as shown in Label2. Pure functions over bytes; the main
+// the aggression as its label shows it. Pure functions over bytes; the main
 // window does the file access and applies the values.
 #pragma once
 
@@ -29,7 +29,8 @@ int roundHalfToEven(double value);
 // form: "90", "12.5", "0.0000001".
 std::string shortestDecimal(double value);
 
-// The file as written: Check1's value between two blanks, then Label2's caption.
+// The file as written: the launch minimised box's value between two blanks,
+// then the aggression label's caption.
 std::string settingsFileBytes(int check1Value, const std::string& label2Caption);
 
 }  // namespace hedgerow

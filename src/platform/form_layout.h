@@ -49,7 +49,7 @@ struct ControlSpec {
 };
 
 struct MenuEntrySpec {
-  std::string name;     // "mnuFile_Save"; a separator has caption "-"
+  std::string name;     // "exportItem"; a separator has caption "-"
   std::string caption;  // "&" marks the access key, "&&" shows one "&"
 };
 

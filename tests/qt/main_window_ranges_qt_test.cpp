@@ -1,5 +1,5 @@
 // The main window's block list on real widgets and real files: a block file
-// dropped on List1, and the range dialog opened and used through its buttons.
+// dropped on the block list, and the range dialog opened and used through its buttons.
 #include <gtest/gtest.h>
 
 #include <QApplication>
