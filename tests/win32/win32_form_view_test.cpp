@@ -322,19 +322,19 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
   EXPECT_EQ(client.bottom, 173);
   EXPECT_EQ(view.window().caption(), "Add New IP Range");
 
-  const LOGFONTA input = fontOf(view.controlWindow("Text1"));
+  const LOGFONTA input = fontOf(view.controlWindow("nameBox"));
   EXPECT_STREQ(input.lfFaceName, "MS Sans Serif");
   EXPECT_EQ(input.lfHeight, -11) << "8.25 points at 96 dots per inch";
   EXPECT_GE(input.lfWeight, FW_BOLD);
-  EXPECT_GE(fontOf(view.controlWindow("addRangeButton")).lfWeight, FW_BOLD);
-  EXPECT_LT(fontOf(view.controlWindow("aggressionCaption")).lfWeight, FW_BOLD);
-  EXPECT_EQ(view.textBox("Text3").text(), "255.255.255.255");
+  EXPECT_GE(fontOf(view.controlWindow("addThisRangeButton")).lfWeight, FW_BOLD);
+  EXPECT_LT(fontOf(view.controlWindow("nameCaption")).lfWeight, FW_BOLD);
+  EXPECT_EQ(view.textBox("lastAddressBox").text(), "255.255.255.255");
 
-  EXPECT_EQ(GetWindowLongPtrA(view.controlWindow("addRangeButton"), GWL_STYLE) & BS_TYPEMASK,
+  EXPECT_EQ(GetWindowLongPtrA(view.controlWindow("addThisRangeButton"), GWL_STYLE) & BS_TYPEMASK,
             BS_PUSHBUTTON)
       << "no default button";
-  const std::vector<std::string> order = {"Text1", "statusPane", "Text3", "addRangeButton",
-                                          "Text1"};
+  const std::vector<std::string> order = {"nameBox", "firstAddressBox", "lastAddressBox", "addThisRangeButton",
+                                          "nameBox"};
   for (std::size_t i = 0; i + 1 < order.size(); ++i) {
     EXPECT_EQ(GetNextDlgTabItem(hwnd, view.controlWindow(order[i]), FALSE),
               view.controlWindow(order[i + 1]))
@@ -345,8 +345,8 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
 TEST(Win32FormViewTest, ButtonClickRaisesOnClick) {
   Win32FormView view(rangeDialogLayout());
   int clicks = 0;
-  bindMainWindowControls(view).addRangeButton.onClick = [&] { ++clicks; };
-  SendMessageA(view.controlWindow("addRangeButton"), BM_CLICK, 0, 0);
+  bindRangeDialogControls(view).addThisRangeButton.onClick = [&] { ++clicks; };
+  SendMessageA(view.controlWindow("addThisRangeButton"), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
 }
 
