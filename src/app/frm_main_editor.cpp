@@ -21,7 +21,8 @@ void frmMain::form1Unloaded() {
   closedForm1_ = std::move(Form1_);
   if (!form1Release_) {
     form1Release_ = platform_.ui.createTimer();
-    form1Release_->setInterval(0);
+    // The shortest wait: a timer with no interval never fires.
+    form1Release_->setInterval(1);
     form1Release_->onTimer = [this] { releaseClosedForm1(); };
   }
   form1Release_->setEnabled(true);
