@@ -224,8 +224,6 @@ class FakeWindow : public Window {
   std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
-class FakeUi;
-
 class FakeFormView : public FormView {
  public:
   explicit FakeFormView(const FormSpec& layoutSpec, FakeUi* ui = nullptr);
