@@ -14,15 +14,6 @@
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "qt_list_refresh_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
-}
-
 class FullTable : public hedgerow::RowSource {
  public:
   FullTable() {
@@ -40,7 +31,6 @@ class FullTable : public hedgerow::RowSource {
 };
 
 void BM_List1RefreshAndPaint(benchmark::State& state) {
-  application();
   hedgerow::QtFormView view(hedgerow::mainWindowLayout());
   view.window().show();
   FullTable table;
@@ -56,7 +46,6 @@ BENCHMARK(BM_List1RefreshAndPaint)->Unit(benchmark::kMillisecond);
 
 // The naive way: one item per row, every text converted up front.
 void BM_ListWidgetFillAndPaint(benchmark::State& state) {
-  application();
   QListWidget widget;
   widget.resize(269, 160);
   widget.show();
@@ -72,3 +61,18 @@ void BM_ListWidgetFillAndPaint(benchmark::State& state) {
 BENCHMARK(BM_ListWidgetFillAndPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The application lives exactly as long as the benchmarks: one kept in a
+// static would be destroyed among the exit handlers, after parts of Qt it
+// needs are gone. Our main takes the place of the benchmark library's.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The forms leave their windows to the event loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return 0;
+}

@@ -21,7 +21,8 @@ void MainWindow::onRangeDialogClosed() {
   closedRangeDialog_ = std::move(rangeDialog_);
   if (!rangeDialogRelease_) {
     rangeDialogRelease_ = platform_.ui.createTimer();
-    rangeDialogRelease_->setInterval(0);
+    // The shortest wait: a timer with no interval never fires.
+    rangeDialogRelease_->setInterval(1);
     rangeDialogRelease_->onTimer = [this] { releaseClosedRangeDialog(); };
   }
   rangeDialogRelease_->setEnabled(true);

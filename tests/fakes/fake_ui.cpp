@@ -1,5 +1,6 @@
 #include "fakes/fake_ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -66,8 +67,9 @@ FakeFormView::FakeFormView(const FormSpec& s, FakeUi* owner) : layoutSpec(s), ui
       case ControlKind::PictureBox:
       case ControlKind::ImageHolder: {
         auto picture = std::make_unique<FakePictureBox>();
+        picture->image_ = static_cast<ImageId>(c.value);
         if (c.kind == ControlKind::ImageHolder) {
-          picture->image_ = static_cast<ImageId>(c.value);
+          picture->holder = true;
           picture->visible = false;
         }
         pictures[c.name] = std::move(picture);
@@ -114,6 +116,7 @@ MenuItem& FakeFormView::menuItem(std::string_view name) {
 
 FakeFormView::~FakeFormView() {
   if (!ui) return;
+  if (ui->activeWindow == &window_) ui->activeWindow = nullptr;
   std::erase(ui->forms, this);
   ++ui->formsDestroyed;
 }
@@ -126,9 +129,68 @@ std::unique_ptr<FormView> FakeUi::createForm(const FormSpec& layoutSpec) {
 }
 
 std::unique_ptr<Timer> FakeUi::createTimer() {
-  auto timer = std::make_unique<FakeTimer>();
+  auto timer = std::make_unique<FakeTimer>(this);
   timers.push_back(timer.get());
   return timer;
+}
+
+FakeTimer::~FakeTimer() {
+  if (ui_) std::erase(ui_->timers, this);
+}
+
+void FakeTimer::setEnabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  restart();
+}
+
+void FakeTimer::setInterval(int ms) {
+  if (ms == interval_) return;
+  interval_ = ms;
+  restart();
+}
+
+void FakeTimer::restart() {
+  if (ui_ && running()) dueAt = ui_->now + interval_;
+}
+
+void FakeUi::doEvents() {
+  ++doEventsCalls;
+  runDueTimers();
+  if (onDoEvents) onDoEvents();
+}
+
+void FakeUi::runDueTimers() {
+  // A due timer fires once however many intervals have passed, as a window
+  // timer's message is queued once. The handlers may create or destroy timers.
+  std::vector<FakeTimer*> due;
+  for (FakeTimer* timer : timers) {
+    if (timer->running() && timer->dueAt <= now) due.push_back(timer);
+  }
+  for (FakeTimer* timer : due) {
+    if (std::find(timers.begin(), timers.end(), timer) == timers.end()) continue;
+    if (!timer->running() || timer->dueAt > now) continue;
+    timer->dueAt = now + timer->interval_;
+    timer->fire();
+  }
+}
+
+void FakeUi::advance(int milliseconds) {
+  const long long until = now + milliseconds;
+  while (now < until) {
+    ++now;
+    runDueTimers();
+  }
+}
+
+void FakeUi::activateWindowByTitle(const std::string& title) {
+  activated.push_back(title);
+  for (FakeFormView* view : forms) {
+    if (view->window_.isVisible() && view->window_.caption() == title) {
+      activeWindow = &view->window_;
+      return;
+    }
+  }
 }
 
 void FakeUi::messageBox(const std::string& text, const std::string& title, MessageIcon icon) {

@@ -50,7 +50,7 @@ class FakeCheckBox : public CheckBox {
   void setVisible(bool v) override { visible = v; }
   bool isVisible() const override { return visible; }
   int value() const override { return value_; }
-  void setValue(int v) override { value_ = v; }
+  void setValue(int v) override { value_ = v != 0 ? 1 : 0; }
   // The user clicks it: toggles, then raises onClick.
   void click() {
     value_ = value_ ? 0 : 1;
@@ -103,7 +103,8 @@ class FakeMenuItem : public MenuItem {
 
 class FakePictureBox : public PictureBox {
  public:
-  void setVisible(bool v) override { visible = v; }
+  // An image holder keeps an image and is never shown.
+  void setVisible(bool v) override { visible = v && !holder; }
   bool isVisible() const override { return visible; }
   void setImage(ImageId i) override { image_ = i; }
   ImageId image() const override { return image_; }
@@ -112,26 +113,36 @@ class FakePictureBox : public PictureBox {
   bool visible = true;
   ImageId image_ = ImageId::None;
   std::string description_;
+  bool holder = false;
 };
 
 class FakeListBox : public ListBox {
  public:
   void setVisible(bool v) override { visible = v; }
   bool isVisible() const override { return visible; }
-  void setRowSource(const RowSource* s) override { source_ = s; }
+  // Like the real lists, the row count is read when the source is set and on
+  // refresh, not on every question.
+  void setRowSource(const RowSource* s) override {
+    source_ = s;
+    reload();
+  }
   void refresh() override {
     ++refreshes;
-    selected_ = -1;
+    reload();
   }
-  int rowCount() const override { return source_ ? source_->rowCount() : 0; }
-  std::string rowText(int row) const override { return source_->rowText(row); }
+  int rowCount() const override { return rowCount_; }
+  std::string rowText(int row) const override {
+    // The source may have shrunk since the last refresh.
+    const bool shown = source_ && row >= 0 && row < rowCount_ && row < source_->rowCount();
+    return shown ? source_->rowText(row) : std::string();
+  }
   std::vector<std::string> rows() const {
     std::vector<std::string> all;
     for (int i = 0; i < rowCount(); ++i) all.push_back(rowText(i));
     return all;
   }
   int selectedIndex() const override { return selected_; }
-  void setSelectedIndex(int row) override { selected_ = row; }
+  void setSelectedIndex(int row) override { selected_ = row >= 0 && row < rowCount_ ? row : -1; }
   void drop(const DropData& data) {
     if (onDrop) onDrop(data);
   }
@@ -139,20 +150,41 @@ class FakeListBox : public ListBox {
   int refreshes = 0;
   int selected_ = -1;
   const RowSource* source_ = nullptr;
+
+ private:
+  void reload() {
+    selected_ = -1;
+    rowCount_ = source_ ? source_->rowCount() : 0;
+  }
+  int rowCount_ = 0;
 };
 
+class FakeUi;
+
+// A window timer on FakeUi's clock. As with the real ones, an interval of 0
+// or less never fires, and enabling it or setting its interval starts the
+// wait afresh.
 class FakeTimer : public Timer {
  public:
-  void setEnabled(bool e) override { enabled_ = e; }
+  explicit FakeTimer(FakeUi* ui = nullptr) : ui_(ui) {}
+  ~FakeTimer() override;
+  void setEnabled(bool e) override;
   bool enabled() const override { return enabled_; }
-  void setInterval(int ms) override { interval_ = ms; }
+  void setInterval(int ms) override;
   int interval() const override { return interval_; }
-  // The interval has passed: fires when enabled.
+  // The interval has passed: fires when enabled with a positive interval.
   void fire() {
-    if (enabled_ && onTimer) onTimer();
+    if (!running()) return;
+    if (Handler handler = onTimer) handler();  // a copy: the handler may destroy the timer
   }
+  bool running() const { return enabled_ && interval_ > 0; }
   bool enabled_ = false;
   int interval_ = 0;
+  long long dueAt = 0;  // on FakeUi's clock, while running
+
+ private:
+  void restart();
+  FakeUi* ui_;
 };
 
 class FakeWindow : public Window {
@@ -168,12 +200,17 @@ class FakeWindow : public Window {
   bool isVisible() const override { return visible_; }
   WindowState windowState() const override { return state_; }
   void setWindowState(WindowState s) override {
+    if (s == state_) return;
     state_ = s;
-    if (onResize) onResize();
+    if (Handler handler = onResize) handler();
   }
   std::string caption() const override { return caption_; }
+  // Raises onClose; a window that outlives its handler is hidden, as the real
+  // ones are. The handler may destroy the form.
   void close() override {
-    if (onClose) onClose();
+    std::weak_ptr<char> alive = alive_;
+    if (Handler handler = onClose) handler();
+    if (!alive.expired()) visible_ = false;
   }
   // The user minimises the window.
   void minimize() { setWindowState(WindowState::Minimized); }
@@ -182,9 +219,10 @@ class FakeWindow : public Window {
   std::string caption_;
   int shows = 0;
   int hides = 0;
-};
 
-class FakeUi;
+ private:
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
 
 class FakeFormView : public FormView {
  public:
@@ -256,11 +294,15 @@ class FakeUi : public Ui {
   std::unique_ptr<FormView> createForm(const FormSpec& layoutSpec) override;
   std::unique_ptr<Timer> createTimer() override;
   void messageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
-  void doEvents() override {
-    ++doEventsCalls;
-    if (onDoEvents) onDoEvents();
-  }
-  void activateWindowByTitle(const std::string& title) override { activated.push_back(title); }
+  // Fires every timer that is due, then runs onDoEvents.
+  void doEvents() override;
+  // Records the title; the shown form with that caption becomes the active one.
+  void activateWindowByTitle(const std::string& title) override;
+
+  // Time passes with the event loop running: timers fire as they fall due.
+  void advance(int milliseconds);
+  // Time passes with the event loop blocked: due timers wait for doEvents.
+  void passTime(int milliseconds) { now += milliseconds; }
 
   // The most recently created form with this name (nullptr when none).
   FakeFormView* form(std::string_view name) const;
@@ -268,12 +310,17 @@ class FakeUi : public Ui {
   std::vector<FakeFormView*> forms;  // forms alive now, oldest first; not owned
   int formsCreated = 0;
   int formsDestroyed = 0;
-  std::vector<FakeTimer*> timers;  // every timer created; not owned
+  std::vector<FakeTimer*> timers;  // timers alive now, oldest first; not owned
+  long long now = 0;               // the clock, in milliseconds
+  FakeWindow* activeWindow = nullptr;
   std::vector<RecordedMessage> messages;
   std::vector<std::string> activated;
   int doEventsCalls = 0;
   std::function<void()> onDoEvents;
   std::function<void(const RecordedMessage&)> onMessageBox;  // runs while the box is open
+
+ private:
+  void runDueTimers();
 };
 
 }  // namespace hedgerow::fakes

@@ -419,15 +419,5 @@ TEST(QtFormView, CloseRaisesOnCloseAndTheFormMayBeDestroyedThere) {
   EXPECT_TRUE(host.isNull());
 }
 
-TEST(QtFormView, MinimisingAndRestoringRaiseResize) {
-  QtFormView view(dialogLayout());
-  view.window().show();
-  std::vector<WindowState> states;
-  view.window().onResize = [&] { states.push_back(view.window().windowState()); };
-  view.window().setWindowState(WindowState::Minimized);
-  view.window().setWindowState(WindowState::Normal);
-  EXPECT_EQ(states, (std::vector<WindowState>{WindowState::Minimized, WindowState::Normal}));
-}
-
 }  // namespace
 }  // namespace hedgerow

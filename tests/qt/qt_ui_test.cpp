@@ -1,45 +1,16 @@
-// Timers, message boxes and window activation over Qt.
+// How Qt shows a message box and runs queued events; the rest of Ui is in
+// the contract suite.
 #include "platform/qt/qt_ui.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 
-#include "app/main_window_layout.h"
-
 namespace hedgerow {
 namespace {
-
-TEST(QtTimer, FiresOnlyWhileEnabledWithAPositiveInterval) {
-  QtUi ui;
-  auto timer = ui.createTimer();
-  int ticks = 0;
-  timer->onTimer = [&] { ++ticks; };
-  timer->setInterval(5);
-  QTest::qWait(30);
-  EXPECT_EQ(ticks, 0);  // created disabled
-
-  timer->setEnabled(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 2000));
-
-  timer->setInterval(0);
-  const int atZero = ticks;
-  QTest::qWait(30);
-  EXPECT_EQ(ticks, atZero);
-  EXPECT_TRUE(timer->enabled());
-
-  timer->setInterval(5);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > atZero; }, 2000));
-  timer->setEnabled(false);
-  const int stopped = ticks;
-  QTest::qWait(30);
-  EXPECT_EQ(ticks, stopped);
-  EXPECT_EQ(timer->interval(), 5);
-}
 
 TEST(QtUi, MessageBoxHasItsTextTitleIconAndOneOkWhileTimersKeepRunning) {
   QtUi ui;
@@ -87,27 +58,6 @@ TEST(QtUi, DoEventsRunsPendingEvents) {
       qApp, [&] { ran = true; }, Qt::QueuedConnection);
   ui.doEvents();
   EXPECT_TRUE(ran);
-}
-
-TEST(QtUi, ActivatesTheShownWindowWithTheTitle) {
-  QtUi ui;
-  FormSpec other;
-  other.name = "Other";
-  other.caption = "Something else";
-  other.clientWidth = 50;
-  other.clientHeight = 50;
-  auto main = ui.createForm(mainWindowLayout());
-  auto second = ui.createForm(other);
-  main->window().show();
-  second->window().show();
-  QWidget* target = QApplication::topLevelWidgets().value(0);
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->windowTitle() == kMainCaption) target = w;
-  }
-  second->window().close();
-  ui.activateWindowByTitle(kMainCaption);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(target, 2000));
-  EXPECT_EQ(QApplication::activeWindow(), target);
 }
 
 }  // namespace

@@ -1,49 +1,13 @@
-// Window timers, message boxes and activation under the real message loop.
+// What the Win32 message loop adds to the Ui contract: WM_QUIT kept through
+// doEvents, and the text a message box shows.
 #include "platform/win32/win32_ui.h"
 
 #include <gtest/gtest.h>
 
-#include "app/main_window_layout.h"
-#include "platform/win32/win32_form_view.h"
 #include "win32_test_support.h"
 
 namespace hedgerow {
 namespace {
-
-TEST(Win32UiTest, TimerFiresOnlyWhileEnabledWithAnInterval) {
-  Win32Ui ui;
-  auto timer = ui.createTimer();
-  int ticks = 0;
-  timer->onTimer = [&] { ++ticks; };
-  timer->setInterval(15);
-  EXPECT_FALSE(pumpUntil([&] { return ticks > 0; }, 100)) << "not enabled yet";
-  timer->setEnabled(true);
-  EXPECT_TRUE(timer->enabled());
-  EXPECT_TRUE(pumpUntil([&] { return ticks >= 3; }));
-  timer->setEnabled(false);
-  const int stopped = ticks;
-  pumpUntil([] { return false; }, 100);
-  EXPECT_EQ(ticks, stopped);
-  timer->setInterval(0);
-  timer->setEnabled(true);
-  pumpUntil([] { return false; }, 100);
-  EXPECT_EQ(ticks, stopped) << "an interval of 0 never fires";
-}
-
-TEST(Win32UiTest, TimerMayDestroyItselfInItsHandler) {
-  Win32Ui ui;
-  auto timer = ui.createTimer();
-  int ticks = 0;
-  timer->onTimer = [&] {
-    ++ticks;
-    timer.reset();
-  };
-  timer->setInterval(10);
-  timer->setEnabled(true);
-  EXPECT_TRUE(pumpUntil([&] { return timer == nullptr; }));
-  pumpUntil([] { return false; }, 60);
-  EXPECT_EQ(ticks, 1);
-}
 
 TEST(Win32UiTest, DoEventsRunsQueuedMessagesAndKeepsQuit) {
   Win32Ui ui;
@@ -92,16 +56,6 @@ TEST(Win32UiTest, MessageBoxRunsTimersAndShowsTextAndTitle) {
   ui.messageBox("File could not be authenticated.", "Hedgerow", MessageIcon::Exclamation);
   EXPECT_GE(ticks, 2);
   EXPECT_EQ(seenText, "File could not be authenticated.");
-}
-
-TEST(Win32UiTest, ActivateWindowByTitleBringsTheFormForward) {
-  Win32Ui ui;
-  Win32FormView main(mainWindowLayout());
-  main.window().show();
-  ui.activateWindowByTitle("No such window");  // nothing happens
-  ui.activateWindowByTitle("Hedgerow v1.95");
-  pumpUntil([&] { return GetForegroundWindow() == main.hwnd(); }, 500);
-  EXPECT_EQ(GetForegroundWindow(), main.hwnd());
 }
 
 }  // namespace

@@ -218,8 +218,10 @@ int QtListBox::rowCount() const {
 }
 
 std::string QtListBox::rowText(int row) const {
-  if (row < 0 || row >= model_->rowCount() || !model_->source()) return {};
-  return model_->source()->rowText(row);
+  // The source may have shrunk since the last refresh.
+  const RowSource* source = model_->source();
+  if (!source || row < 0 || row >= model_->rowCount() || row >= source->rowCount()) return {};
+  return source->rowText(row);
 }
 
 int QtListBox::selectedIndex() const {

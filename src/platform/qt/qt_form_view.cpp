@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -136,7 +137,17 @@ QtWindow::~QtWindow() {
 
 void QtWindow::show() {
   host_->placeOnFirstShow();
+  const bool iconic = !host_->isVisible() && host_->isMinimized();
   host_->show();
+  if (!iconic) return;
+  // Showing writes the hints of a normal window over the minimised state
+  // that was set while the window was hidden (seen on X11: the window was
+  // mapped Normal). Setting the state again on the shown platform window
+  // asks the window manager to iconify it: it stays on the taskbar, never
+  // withdrawn. The widget's own state is minimised throughout.
+  QWindow* platformWindow = host_->windowHandle();
+  platformWindow->setWindowStates(platformWindow->windowStates() & ~Qt::WindowMinimized);
+  platformWindow->setWindowStates(platformWindow->windowStates() | Qt::WindowMinimized);
 }
 
 void QtWindow::hide() {

@@ -214,6 +214,7 @@ bool Win32ListBox::isVisible() const {
 }
 void Win32ListBox::setRowSource(const RowSource* source) {
   source_ = source;
+  refresh();
 }
 void Win32ListBox::refresh() {
   const int count = source_ ? source_->rowCount() : 0;

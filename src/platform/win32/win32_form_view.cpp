@@ -495,8 +495,13 @@ bool Win32FormView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_SIZE:
       if (window == hwnd_ && (wParam == SIZE_MINIMIZED || wParam == SIZE_RESTORED)) {
-        if (Handler handler = window_.onResize) handler();
+        // The first show sizes the window as restored too: only a change of
+        // the state is reported.
+        const bool minimized = wParam == SIZE_MINIMIZED;
         result = 0;
+        if (minimized == reportedMinimized_) return true;
+        reportedMinimized_ = minimized;
+        if (Handler handler = window_.onResize) handler();
         return true;
       }
       return false;

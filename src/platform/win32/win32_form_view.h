@@ -78,6 +78,7 @@ class Win32FormView : public FormView {
   HWND hwnd_ = nullptr;
   HWND firstInput_ = nullptr;
   Win32Window window_{nullptr};
+  bool reportedMinimized_ = false;  // the size state onResize last reported
   // Whether the view still exists once a handler returns into the window procedure.
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::vector<HWND> containers_;  // the top-level window and the panels
