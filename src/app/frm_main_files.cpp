@@ -10,10 +10,10 @@
 namespace hedgerow {
 
 void frmMain::loadBlockListFile() {
-  const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kBlockListFileName);
   // Temporary files of saves that died half way would otherwise pile up.
   for (const char* name : {kBlockListFileName, kSettingsFileName, kHtmlExportFileName}) {
-    (void)platform_.files.removeLeftoverTemporaries(platform_.process.pathInProgramDirectory(name));
+    (void)platform_.files.removeLeftoverTemporaries(platform_.process.pathInDataDirectory(name));
   }
   std::uint64_t length = 0;
   std::string bytes;
@@ -39,8 +39,8 @@ void frmMain::loadBlockListFile() {
 }
 
 Outcome frmMain::writeBlockListFile() {
-  const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
-  const std::string lockPath = platform_.process.pathInProgramDirectory(kBlockListLockFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kBlockListFileName);
+  const std::string lockPath = platform_.process.pathInDataDirectory(kBlockListLockFileName);
   // Without the lock, two instances saving at once each merge the file as it
   // was before either wrote, and the later rename drops the other's entries.
   std::unique_ptr<FileLock> lock;
@@ -67,7 +67,7 @@ Outcome frmMain::writeBlockListFile() {
 
 void frmMain::LoadSettings() {
   Window& window = view_->window();
-  const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kSettingsFileName);
   std::uint64_t length = 0;
   std::string bytes;
   // Without a readable file the design values stand and the window is shown.
@@ -101,7 +101,7 @@ void frmMain::LoadSettings() {
 }
 
 Outcome frmMain::SaveSettings() {
-  const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kSettingsFileName);
   return platform_.files.writeAtomically(
       path, settingsFileBytes(view_->checkBox("Check1").value(), view_->label("Label2").caption()));
 }
