@@ -74,7 +74,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, passwd, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${HEDGEROW_LINUX_ASSETS}/debian/postinst
-                                       ${HEDGEROW_LINUX_ASSETS}/debian/postrm)
+# The group stays after a purge, as system groups do: files may still belong to it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${HEDGEROW_LINUX_ASSETS}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
