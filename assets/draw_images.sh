@@ -15,6 +15,20 @@ convert -size 128x128 xc:none \
   -fill '#6d4c2f' -draw 'rectangle 36,80 92,88' -draw 'rectangle 60,80 68,106' \
   -resize 32x32 -colors 255 PNG32:icon.png
 
+# The same icon for the desktop (linux/icons, installed into the hicolor
+# theme beside linux/hedgerow.svg, which draws the same shapes).
+for size in 16 24 32 48 64 128 256; do
+  convert -size 512x512 xc:none \
+    -fill '#1f5f2a' -stroke '#0d2e13' -strokewidth 24 \
+    -draw 'path "M 256,24 L 464,88 L 448,280 Q 416,416 256,488 Q 96,416 64,280 L 48,88 Z"' \
+    -stroke none -fill '#4caf50' \
+    -draw 'circle 160,256 160,176' -draw 'circle 256,224 256,136' -draw 'circle 352,256 352,176' \
+    -fill '#81c784' -draw 'circle 232,192 232,160' -draw 'circle 136,232 136,208' \
+    -draw 'circle 328,232 328,208' \
+    -fill '#6d4c2f' -draw 'rectangle 144,320 368,352' -draw 'rectangle 240,320 272,424' \
+    -resize ${size}x${size} PNG32:linux/icons/hedgerow-$size.png
+done
+
 # Indicator images, 118 x 46: shield and words, green while guarding, grey when not.
 indicator() {
   out=$1 face=$2 edge=$3 word=$4

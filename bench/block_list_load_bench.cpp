@@ -40,7 +40,7 @@ void BM_StartUpWithFullList(benchmark::State& state) {
   const std::string bytes = fullFile();
   for (auto _ : state) {
     fakes::FakePlatform fake;
-    fake.files.contents[fake.process.pathInProgramDirectory(kBlockListFileName)] = bytes;
+    fake.files.contents[fake.process.pathInDataDirectory(kBlockListFileName)] = bytes;
     auto table = std::make_unique<BlockTable>();
     MainWindow form(fake.platform(), *table);
     form.start();

@@ -3,6 +3,7 @@
 #include "app/block_list_file.h"
 #include "app/main_window_layout.h"
 #include "app/settings_file.h"
+#include "app/start_notes.h"
 
 namespace hedgerow {
 
@@ -54,6 +55,7 @@ void MainWindow::start() {
   status_->clear();
   status_->append(std::string(kHeaderLine) + "\r\n");
   status_->append(std::string(kMakerAddress) + "\r\n\r\n");
+  privilegeAdviceGiven_ = appendStartNotes(*status_, platform_.process, platform_.connectionTable);
 
   controls_.guardIndicator.setImage(controls_.guardOnImage.image());
   platform_.process.raisePriority();
@@ -86,17 +88,16 @@ void MainWindow::saveAndExit() {
   const Outcome list = writeBlockListFile();
   if (!list.ok()) {
     platform_.ui.messageBox("Could not save the block list to " +
-                                platform_.process.pathInProgramDirectory(kBlockListFileName) +
-                                ":\n" + list.reason() + "\n\nThe file on disk was left as it was.",
+                                platform_.process.pathInDataDirectory(kBlockListFileName) + ":\n" +
+                                list.reason() + "\n\nThe file on disk was left as it was.",
                             kAppTitle, MessageIcon::Critical);
     platform_.process.endProcess(1);
   }
   const Outcome settings = saveSettings();
   if (!settings.ok()) {
     platform_.ui.messageBox("Could not save the settings to " +
-                                platform_.process.pathInProgramDirectory(kSettingsFileName) +
-                                ":\n" + settings.reason() +
-                                "\n\nThe file on disk was left as it was.",
+                                platform_.process.pathInDataDirectory(kSettingsFileName) + ":\n" +
+                                settings.reason() + "\n\nThe file on disk was left as it was.",
                             kAppTitle, MessageIcon::Critical);
     platform_.process.endProcess(1);
   }

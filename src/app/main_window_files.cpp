@@ -10,10 +10,10 @@
 namespace hedgerow {
 
 void MainWindow::loadBlockListFile() {
-  const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kBlockListFileName);
   // Temporary files of saves that died half way would otherwise pile up.
   for (const char* name : {kBlockListFileName, kSettingsFileName, kHtmlExportFileName}) {
-    (void)platform_.files.removeLeftoverTemporaries(platform_.process.pathInProgramDirectory(name));
+    (void)platform_.files.removeLeftoverTemporaries(platform_.process.pathInDataDirectory(name));
   }
   std::uint64_t length = 0;
   std::string bytes;
@@ -39,8 +39,8 @@ void MainWindow::loadBlockListFile() {
 }
 
 Outcome MainWindow::writeBlockListFile() {
-  const std::string path = platform_.process.pathInProgramDirectory(kBlockListFileName);
-  const std::string lockPath = platform_.process.pathInProgramDirectory(kBlockListLockFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kBlockListFileName);
+  const std::string lockPath = platform_.process.pathInDataDirectory(kBlockListLockFileName);
   // Without the lock, two instances saving at once each merge the file as it
   // was before either wrote, and the later rename drops the other's entries.
   std::unique_ptr<FileLock> lock;
@@ -67,7 +67,7 @@ Outcome MainWindow::writeBlockListFile() {
 
 void MainWindow::loadSettings() {
   Window& window = controls_.window;
-  const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kSettingsFileName);
   std::uint64_t length = 0;
   std::string bytes;
   // Without a readable file the design values stand and the window is shown.
@@ -101,7 +101,7 @@ void MainWindow::loadSettings() {
 }
 
 Outcome MainWindow::saveSettings() {
-  const std::string path = platform_.process.pathInProgramDirectory(kSettingsFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kSettingsFileName);
   return platform_.files.writeAtomically(
       path,
       settingsFileBytes(controls_.launchMinimisedBox.value(), controls_.aggressionLabel.caption()));

@@ -32,7 +32,7 @@ void MainWindow::handleBlockLink(const std::string& link) {
   // The table ends with the process: an entry that did not reach the file
   // was not added.
   const bool added = result == AddResult::Stored && saved.ok();
-  const std::string listPath = platform_.process.pathInProgramDirectory(kBlockListFileName);
+  const std::string listPath = platform_.process.pathInDataDirectory(kBlockListFileName);
   platform_.ui.messageBox(
       tooLong ? tooLongLinkMessage(entry) : blockLinkMessage(entry, result, saved, listPath),
       kBlockLinkTitle, added ? MessageIcon::Information : MessageIcon::Exclamation);
@@ -40,7 +40,7 @@ void MainWindow::handleBlockLink(const std::string& link) {
 }
 
 void MainWindow::exportBlockLinks() {
-  const std::string path = platform_.process.pathInProgramDirectory(kHtmlExportFileName);
+  const std::string path = platform_.process.pathInDataDirectory(kHtmlExportFileName);
   const Outcome saved = platform_.files.writeAtomically(path, exportHtml(table_));
   if (!saved.ok()) {
     platform_.ui.messageBox("Could not save the list to " + path + ":\n" + saved.reason(),

@@ -71,6 +71,13 @@ class ConnectionTable {
   // guard looks at the table rather than go blind.
   virtual ConnectionActivity activity() = 0;
 
+  // Whether a close can succeed at all, asked at start (and by whoever wants
+  // to show it) so that the user learns before the first blocked connection:
+  // Done when it can, or when the binding cannot tell before it tries;
+  // PrivilegeMissing, or Failed, with a sentence for the status pane that
+  // says what is wrong and what fixes it.
+  virtual Outcome closingPossible() { return Outcome::done(); }
+
   // What the user can do to give the program at programPath the right to
   // close connections, as one sentence for the status pane.
   virtual std::string privilegeAdvice(const std::string& programPath) const = 0;

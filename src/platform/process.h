@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hedgerow {
 
@@ -18,8 +19,14 @@ class Process {
   virtual std::string programName() const = 0;
   // Absolute path of the program file.
   virtual std::string programPath() const = 0;
-  // Joins the program directory and a file name with the platform's separator.
-  virtual std::string pathInProgramDirectory(const std::string& fileName) const = 0;
+  // Joins the directory of the program's files (the block list, the settings,
+  // the HTML export) and a file name with the platform's separator. That is
+  // the program directory, except on a system where an installed program
+  // keeps them elsewhere (Linux: $XDG_DATA_HOME/hedgerow).
+  virtual std::string pathInDataDirectory(const std::string& fileName) const = 0;
+  // Lines for the status pane about how the program was started: where its
+  // files are when that is not beside it, what it gave up. Often none.
+  virtual std::vector<std::string> startNotes() const = 0;
   // Raises the process and its thread to high priority; failures are ignored.
   virtual void raisePriority() = 0;
   // Ends the process at once: no further handler runs, nothing is saved.

@@ -49,8 +49,7 @@ TYPED_TEST_P(ProcessContract, TheProgramFileLivesInTheProgramDirectory) {
   // The file name is the program name, on Windows with its extension after it.
   EXPECT_EQ(path.substr(directory.size() + 1, process->programName().size()),
             process->programName());
-  EXPECT_EQ(process->pathInProgramDirectory("Guarding.P2P"),
-            directory + separator + "Guarding.P2P");
+  EXPECT_EQ(process->pathInDataDirectory("Guarding.P2P"), directory + separator + "Guarding.P2P");
 }
 
 REGISTER_TYPED_TEST_SUITE_P(ProcessContract, TheCommandLineIsTheLinkAsClicked,

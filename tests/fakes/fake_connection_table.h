@@ -22,6 +22,7 @@ class FakeConnectionTable : public ConnectionTable {
   // AlreadyGone for one that is not.
   Outcome close(const Connection& connection) override;
   ConnectionActivity activity() override { return activityNow; }
+  Outcome closingPossible() override { return closingAnswer; }
   std::string privilegeAdvice(const std::string& programPath) const override {
     return "Grant " + programPath + " the right to close connections.";
   }
@@ -38,6 +39,7 @@ class FakeConnectionTable : public ConnectionTable {
   int snapshots = 0;
   std::optional<Outcome> snapshotFailure;
   std::optional<Outcome> closeAnswer;
+  Outcome closingAnswer = Outcome::done();
 
  private:
   std::uint64_t nextIdentity_ = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -18,15 +19,19 @@ class FakeProcess : public Process {
   std::string programDirectory() const override { return directory; }
   std::string programName() const override { return name; }
   std::string programPath() const override { return directory + "/" + name; }
-  std::string pathInProgramDirectory(const std::string& fileName) const override {
-    return directory + "/" + fileName;
+  std::string pathInDataDirectory(const std::string& fileName) const override {
+    return (dataDirectory.empty() ? directory : dataDirectory) + "/" + fileName;
   }
+  std::vector<std::string> startNotes() const override { return notes; }
   void raisePriority() override { ++priorityRaises; }
   [[noreturn]] void endProcess(int exitCode) override { throw ProcessEnded{exitCode}; }
 
   std::string commandLine_;
   std::string directory = "/opt/hedgerow";
   std::string name = "hedgerow";
+  // Empty: the files are beside the program.
+  std::string dataDirectory;
+  std::vector<std::string> notes;
   int priorityRaises = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "loopback_support.h"
 #include "netns_support.h"
 #include "platform/connection_table_contract.h"
+#include "platform/linux/helper_closing_connection_table.h"
 
 namespace hedgerow {
 namespace {
@@ -76,13 +77,24 @@ class SockDiagHarness {
     ::close(connection.server.release());
   }
 
- private:
+ protected:
   SockDiagConnectionTable table_;
+
+ private:
   std::deque<Listener> listeners_;
   std::deque<LoopbackConnection> connections_;
 };
 
-using Harnesses = ::testing::Types<SockDiagHarness>;
+// The same table with its closes going through the real close helper.
+class HelperClosingHarness : public SockDiagHarness {
+ public:
+  ConnectionTable& table() { return helperTable_; }
+
+ private:
+  HelperClosingConnectionTable helperTable_{table_, HEDGEROW_CLOSE_HELPER_BINARY};
+};
+
+using Harnesses = ::testing::Types<SockDiagHarness, HelperClosingHarness>;
 INSTANTIATE_TYPED_TEST_SUITE_P(SockDiag, ConnectionTableContract, Harnesses);
 
 std::optional<Connection> listed(SockDiagConnectionTable& table, const Connection& wanted) {
@@ -201,21 +213,10 @@ TEST(SockDiagConnectionTable, ActivityCountsOpensOnBothEndsAndStaysStillOtherwis
   EXPECT_EQ(after.currentConnections, before.currentConnections + 2);
 }
 
-TEST(SockDiagConnectionTable, AdviceNamesBothWaysToGrantTheRightWithAPathThatPastes) {
-  struct Case {
-    const char* path;
-    const char* command;
-  };
-  const Case cases[] = {
-      {"/usr/local/bin/hedgerow", "setcap cap_net_admin+ep /usr/local/bin/hedgerow"},
-      {"/opt/my tools/hedgerow", "setcap cap_net_admin+ep '/opt/my tools/hedgerow'"},
-      {"/home/o'neil/hedgerow", "setcap cap_net_admin+ep '/home/o'\\''neil/hedgerow'"},
-  };
-  for (const Case& c : cases) {
-    const std::string advice = SockDiagConnectionTable().privilegeAdvice(c.path);
-    EXPECT_NE(advice.find("root"), std::string::npos) << c.path;
-    EXPECT_TRUE(advice.ends_with(c.command)) << advice;
-  }
+TEST(SockDiagConnectionTable, AdviceNoLongerSuggestsACapabilityOnTheProgram) {
+  const std::string advice = SockDiagConnectionTable().privilegeAdvice("/usr/bin/hedgerow");
+  EXPECT_NE(advice.find("CAP_NET_ADMIN"), std::string::npos) << advice;
+  EXPECT_EQ(advice.find("setcap"), std::string::npos) << advice;
 }
 
 // The guard on the real table, with no window: what it closes, it tells.

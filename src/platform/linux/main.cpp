@@ -16,6 +16,8 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "blocklist/block_table.h"
+#include "platform/linux/capabilities.h"
+#include "platform/linux/helper_closing_connection_table.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/sock_diag_connection_table.h"
@@ -89,12 +91,18 @@ std::string argumentsAfterProgram(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace hedgerow;
+  // Before anything reads the environment: Qt loads plugins it names.
+  const CapabilityDrop dropped = dropCapabilities();
+  if (dropped.failed) {
+    std::fprintf(stderr, "hedgerow: %s\n", dropped.note.c_str());
+    return 1;
+  }
   // Answered before a display or a guard is needed: a second guard must not
   // start only to print a line.
   switch (commandLineRequest(argumentsAfterProgram(argc, argv))) {
     case CommandLineRequest::ShowUsage: {
       const LinuxProcess self("");
-      std::fputs(usageText(self.programName(), self.programDirectory()).c_str(), stdout);
+      std::fputs(usageText(self.programName(), self.dataDirectory()).c_str(), stdout);
       return 0;
     }
     case CommandLineRequest::ShowVersion:
@@ -122,9 +130,16 @@ int main(int argc, char** argv) {
 
   // Qt has taken its own options out of argv by now.
   LinuxProcess process(argumentsAfterProgram(argc, argv));
+  process.addStartNote(dropped.note);
+  process.prepareDataDirectory();
   QtUi ui;
   PosixFiles files;
-  SockDiagConnectionTable connectionTable;
+  // Only root closes connections itself; anyone else asks the close helper.
+  SockDiagConnectionTable systemTable;
+  HelperClosingConnectionTable helperTable(systemTable,
+                                           closeHelperPath(process.programDirectory()));
+  ConnectionTable& connectionTable =
+      runsAsRoot() ? static_cast<ConnectionTable&>(systemTable) : helperTable;
   QtTrayIcon trayIcon;
   XdgOpener opener;
   XdgSchemeRegistrar schemeRegistrar;

@@ -17,6 +17,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/linux/capabilities.h"
+#include "platform/linux/close_helper/socket_destroy.h"
+
 namespace hedgerow {
 namespace {
 
@@ -247,28 +250,15 @@ Outcome SockDiagConnectionTable::close(const Connection& connection) {
   if (token.identity == 0) return Outcome::failed("the connection has no socket cookie");
   if (destroySocket_ < 0) return Outcome::failed(std::strerror(EBADF));
 
-  inet_diag_sockid id{};
-  id.idiag_sport = htons(connection.localPort);
-  id.idiag_dport = htons(connection.remotePort);
-  std::uint8_t family = AF_INET;
-  if (token.variant == kMappedIpv6) {
-    family = AF_INET6;
-    id.idiag_src[2] = id.idiag_dst[2] = htonl(0xffff);
-    id.idiag_src[3] = htonl(connection.localAddress);
-    id.idiag_dst[3] = htonl(connection.remoteAddress);
-  } else {
-    id.idiag_src[0] = htonl(connection.localAddress);
-    id.idiag_dst[0] = htonl(connection.remoteAddress);
-  }
-  // The kernel matches the bound interface when it looks the socket up again.
-  id.idiag_if = token.scope;
-  id.idiag_cookie[0] = static_cast<std::uint32_t>(token.identity);
-  id.idiag_cookie[1] = static_cast<std::uint32_t>(token.identity >> 32);
-
-  const std::uint32_t sequence = ++sequence_;
-  const auto request = makeRequest(SOCK_DESTROY, NLM_F_ACK, family, id, sequence);
-  int error = sendRequest(destroySocket_, request);
-  if (error == 0) error = readReplies(destroySocket_, replies_, sequence, true, [](const void*) {});
+  CloseRequest request;
+  request.localAddress = connection.localAddress;
+  request.localPort = connection.localPort;
+  request.remoteAddress = connection.remoteAddress;
+  request.remotePort = connection.remotePort;
+  request.interfaceIndex = token.scope;
+  request.cookie = token.identity;
+  request.mappedIpv6 = token.variant == kMappedIpv6;
+  const int error = destroyTcpSocket(destroySocket_, request, ++sequence_);
   switch (error) {
     case 0:
       return Outcome::done();
@@ -310,26 +300,15 @@ ConnectionActivity SockDiagConnectionTable::activity() {
   return ConnectionActivity{*active, *passive, *established};
 }
 
-namespace {
-
-// The path as one shell word, so that the advice can be pasted as it stands.
-std::string shellWord(const std::string& text) {
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
-           std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
-  });
-  if (plain) return text;
-  std::string word = "'";
-  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
+Outcome SockDiagConnectionTable::closingPossible() {
+  if (destroySocket_ < 0) return Outcome::failed(std::strerror(EBADF));
+  if (!holdsNetworkAdmin()) return Outcome::privilegeMissing(privilegeAdvice({}));
+  return Outcome::done();
 }
 
-}  // namespace
-
-std::string SockDiagConnectionTable::privilegeAdvice(const std::string& programPath) const {
-  return "Closing connections needs the CAP_NET_ADMIN capability: run Hedgerow as root, or grant "
-         "it once with: sudo setcap cap_net_admin+ep " +
-         shellWord(programPath);
+std::string SockDiagConnectionTable::privilegeAdvice(const std::string&) const {
+  return "Closing connections needs the CAP_NET_ADMIN capability, which this process does not "
+         "hold (a container, say, that keeps it from root)";
 }
 
 }  // namespace hedgerow

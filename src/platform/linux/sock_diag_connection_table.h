@@ -35,8 +35,12 @@ class SockDiagConnectionTable : public ConnectionTable {
   // cookie, so a socket that has meanwhile gone (or been replaced on the same
   // addresses, a listener say) is never touched and reads as AlreadyGone.
   // Needs CAP_NET_ADMIN; without it the answer is PrivilegeMissing. A
-  // connection without a cookie is not closed (Failed).
+  // connection without a cookie is not closed (Failed). Only a program that
+  // runs as root closes this way; any other goes through the close helper
+  // (HelperClosingConnectionTable).
   Outcome close(const Connection& connection) override;
+  // Done while the process holds CAP_NET_ADMIN.
+  Outcome closingPossible() override;
   // ActiveOpens, PassiveOpens and CurrEstab of the Tcp line in
   // /proc/net/snmp: one read of an open file, no allocation.
   ConnectionActivity activity() override;

@@ -70,7 +70,7 @@ Win32Process::Win32Process(std::string_view commandLine)
   if (dot != std::string::npos && dot > 0) name_.erase(dot);
 }
 
-std::string Win32Process::pathInProgramDirectory(const std::string& fileName) const {
+std::string Win32Process::pathInDataDirectory(const std::string& fileName) const {
   return directory_ + "\\" + fileName;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -29,7 +30,9 @@ class Win32Process : public Process {
   std::string programDirectory() const override { return directory_; }
   std::string programName() const override { return name_; }
   std::string programPath() const override { return path_; }
-  std::string pathInProgramDirectory(const std::string& fileName) const override;
+  // The files live beside the program.
+  std::string pathInDataDirectory(const std::string& fileName) const override;
+  std::vector<std::string> startNotes() const override { return {}; }
   void raisePriority() override;
   [[noreturn]] void endProcess(int exitCode) override;
 

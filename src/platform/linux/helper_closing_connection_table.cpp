@@ -1,0 +1,341 @@
+#include "platform/linux/helper_closing_connection_table.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/linux/sock_diag_connection_table.h"
+
+#ifndef HEDGEROW_CLOSE_HELPER_FROM_PROGRAM
+#define HEDGEROW_CLOSE_HELPER_FROM_PROGRAM "../libexec/hedgerow/hedgerow-close-helper"
+#endif
+
+namespace hedgerow {
+namespace {
+
+constexpr int kHelperChannel = 3;
+constexpr std::chrono::seconds kRetryAfter{5};
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+// The path as one shell word, so that the advice can be pasted as it stands.
+std::string shellWord(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
+  });
+  if (plain) return text;
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+}  // namespace
+
+std::string closeHelperPath(const std::string& programDirectory) {
+  const std::string installed = programDirectory + "/" + HEDGEROW_CLOSE_HELPER_FROM_PROGRAM;
+  const std::string beside = programDirectory + "/" + kCloseHelperName;
+  if (!exists(installed) && exists(beside)) return beside;
+  return installed;
+}
+
+bool installedProgram(const std::string& programDirectory) {
+  return exists(programDirectory + "/" + HEDGEROW_CLOSE_HELPER_FROM_PROGRAM);
+}
+
+std::string closeHelperAdvice(CloseHelperProblem problem, const std::string& helperPath,
+                              const CloseHelperSetup& setup, const std::string& detail) {
+  const std::string path = shellWord(helperPath);
+  const std::string group = kCloseHelperGroup;
+  const std::string user = shellWord(setup.userName);
+  const std::string start = "Hedgerow cannot close connections: ";
+  const std::string relogin = "; then log out and in again, so that the group takes effect";
+  switch (problem) {
+    case CloseHelperProblem::Missing:
+      return start + "its close helper " + path +
+             " is missing. Install Hedgerow with its helper (sudo cmake --install on the build "
+             "folder, or the hedgerow package)";
+    case CloseHelperProblem::Broken:
+      return start + "its close helper " + path + " did not start as it should (" + detail +
+             "). Install Hedgerow again";
+    case CloseHelperProblem::NotPermitted:
+      if (setup.installedForGroup) {
+        if (!setup.userListed) {
+          return start + "only members of the group " + group + " may run its close helper " +
+                 path + ". Fix it with: sudo usermod -aG " + group + " " + user + relogin;
+        }
+        if (!setup.processInGroup) {
+          return start + "you were added to the group " + group +
+                 " after logging in. Log out and in again";
+        }
+      }
+      break;
+    case CloseHelperProblem::NoCapability:
+      break;
+  }
+  // Set the helper up as an install does; the group first, then owner and
+  // mode, the capability last (a change of owner clears it).
+  std::string command = "sudo groupadd -f --system " + group;
+  if (!setup.userListed) command += " && sudo usermod -aG " + group + " " + user;
+  command += " && sudo chown root:" + group + " " + path + " && sudo chmod 0750 " + path +
+             " && sudo setcap cap_net_admin+ep " + path;
+  const std::string what = problem == CloseHelperProblem::NoCapability
+                               ? "its close helper " + path + " lacks the CAP_NET_ADMIN capability"
+                               : "you may not run its close helper " + path;
+  return start + what + ". Fix it with: " + command + (setup.userListed ? "" : relogin);
+}
+
+HelperClosingConnectionTable::HelperClosingConnectionTable(ConnectionTable& table,
+                                                           std::string helperPath)
+    : table_(table), helperPath_(std::move(helperPath)) {}
+
+HelperClosingConnectionTable::~HelperClosingConnectionTable() {
+  stop();
+}
+
+Outcome HelperClosingConnectionTable::snapshot(std::vector<Connection>& connections) {
+  return table_.snapshot(connections);
+}
+
+ConnectionActivity HelperClosingConnectionTable::activity() {
+  return table_.activity();
+}
+
+void HelperClosingConnectionTable::stop() {
+  if (channel_ >= 0) ::close(channel_);
+  channel_ = -1;
+  if (helper_ > 0) {
+    // The helper ends at the end of its channel; one that hangs is ended.
+    for (int tries = 0; tries < 100; ++tries) {
+      const pid_t done = ::waitpid(helper_, nullptr, WNOHANG);
+      if (done == helper_ || (done < 0 && errno != EINTR)) {
+        helper_ = -1;
+        return;
+      }
+      ::usleep(10000);
+    }
+    ::kill(helper_, SIGKILL);
+    ::waitpid(helper_, nullptr, 0);
+    helper_ = -1;
+  }
+}
+
+void HelperClosingConnectionTable::start() {
+  stop();
+  started_ = true;
+  lastStart_ = std::chrono::steady_clock::now();
+  problem_.reset();
+  detail_.clear();
+  if (!exists(helperPath_)) {
+    problem_ = CloseHelperProblem::Missing;
+    return;
+  }
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    problem_ = CloseHelperProblem::Broken;
+    detail_ = std::strerror(errno);
+    return;
+  }
+  // dup2 onto the same number would leave close-on-exec set.
+  int childEnd = ends[1];
+  if (childEnd == kHelperChannel) {
+    childEnd = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kHelperChannel + 1);
+    ::close(ends[1]);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, childEnd, kHelperChannel);
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  // Its own process group: a Ctrl-C meant for Hedgerow does not end it first.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::string program = helperPath_;
+  char* argv[] = {program.data(), nullptr};
+  char* environment[] = {nullptr};
+  pid_t pid = -1;
+  const int error =
+      ::posix_spawn(&pid, helperPath_.c_str(), &actions, &attributes, argv, environment);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(childEnd);
+  if (error != 0) {
+    ::close(ends[0]);
+    problem_ = error == EACCES || error == EPERM ? CloseHelperProblem::NotPermitted
+               : error == ENOENT                 ? CloseHelperProblem::Missing
+                                                 : CloseHelperProblem::Broken;
+    detail_ = std::strerror(error);
+    return;
+  }
+  channel_ = ends[0];
+  helper_ = pid;
+  const std::optional<CloseAnswer> ready = await(0);
+  if (!ready || ready->kind != CloseAnswerKind::Ready) {
+    problem_ = CloseHelperProblem::Broken;
+    detail_ = detail_.empty() ? "no greeting" : detail_;
+    stop();
+    return;
+  }
+  if (ready->refusal == Refusal::PrivilegeMissing) {
+    problem_ = CloseHelperProblem::NoCapability;
+    detail_ = ready->reason;
+  }
+}
+
+std::optional<CloseAnswer> HelperClosingConnectionTable::await(std::uint32_t sequence) {
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+  char buffer[kLongestCloseAnswer + 1];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      detail_ = "no answer in time";
+      return std::nullopt;
+    }
+    pollfd waiting{channel_, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t got = ::recv(channel_, buffer, sizeof(buffer), MSG_DONTWAIT | MSG_TRUNC);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      detail_ = "it ended";
+      return std::nullopt;
+    }
+    const std::size_t length = std::min(static_cast<std::size_t>(got), sizeof(buffer));
+    const auto answer = parseCloseAnswer(std::string_view(buffer, length));
+    if (!answer) {
+      detail_ = "an answer it could not read";
+      return std::nullopt;
+    }
+    // A late answer to a request given up on.
+    if (answer->sequence != sequence) continue;
+    return answer;
+  }
+}
+
+Outcome HelperClosingConnectionTable::closingPossible() {
+  if (!started_ || (problem_ && std::chrono::steady_clock::now() - lastStart_ >= kRetryAfter)) {
+    start();
+  }
+  if (!problem_) return Outcome::done();
+  const std::string advice = closeHelperAdvice(*problem_, helperPath_, setup(), detail_);
+  return *problem_ == CloseHelperProblem::Broken ? Outcome::failed(advice)
+                                                 : Outcome::privilegeMissing(advice);
+}
+
+Outcome HelperClosingConnectionTable::close(const Connection& connection) {
+  const ConnectionToken& token = connection.token;
+  if (token.identity == 0) return Outcome::failed("the connection has no socket cookie");
+  if (!closingPossible().ok()) {
+    switch (*problem_) {
+      case CloseHelperProblem::Missing:
+        return Outcome::privilegeMissing("the close helper is missing");
+      case CloseHelperProblem::NotPermitted:
+        return Outcome::privilegeMissing("the close helper may not be run by this user");
+      case CloseHelperProblem::NoCapability:
+        return Outcome::privilegeMissing("the close helper lacks CAP_NET_ADMIN");
+      case CloseHelperProblem::Broken:
+        return Outcome::failed("the close helper did not start (" + detail_ + ")");
+    }
+  }
+  CloseRequest request;
+  request.sequence = ++sequence_ == 0 ? ++sequence_ : sequence_;
+  request.localAddress = connection.localAddress;
+  request.localPort = connection.localPort;
+  request.remoteAddress = connection.remoteAddress;
+  request.remotePort = connection.remotePort;
+  request.interfaceIndex = token.scope;
+  request.cookie = token.identity;
+  request.mappedIpv6 = token.variant == SockDiagConnectionTable::kMappedIpv6;
+  const std::string bytes = encodeCloseRequest(request);
+  if (!parseCloseRequest(bytes)) {
+    // Ports or addresses of 0 name no connection the helper would close.
+    return Outcome::failed("the connection is not one that can be closed");
+  }
+  ssize_t sent = -1;
+  do {
+    sent = ::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  std::optional<CloseAnswer> answer;
+  if (sent == static_cast<ssize_t>(bytes.size())) {
+    answer = await(request.sequence);
+  } else {
+    detail_ = std::strerror(errno);
+  }
+  if (!answer) {
+    const std::string why = detail_;
+    // Started afresh at the next close.
+    stop();
+    started_ = false;
+    return Outcome::failed("the close helper did not answer (" + why + ")");
+  }
+  switch (answer->kind) {
+    case CloseAnswerKind::Closed:
+      return Outcome::done();
+    case CloseAnswerKind::AlreadyGone:
+      return Outcome::alreadyGone();
+    case CloseAnswerKind::Refused:
+      if (answer->refusal == Refusal::PrivilegeMissing) {
+        return Outcome::privilegeMissing(answer->reason);
+      }
+      return Outcome::failed(answer->reason);
+    case CloseAnswerKind::Ready:
+      break;
+  }
+  return Outcome::failed("the close helper answered out of turn");
+}
+
+CloseHelperSetup HelperClosingConnectionTable::setup() const {
+  CloseHelperSetup setup;
+  const uid_t uid = ::getuid();
+  const passwd* user = ::getpwuid(uid);
+  setup.userName = user ? user->pw_name : std::to_string(uid);
+  const group* helperGroup = ::getgrnam(kCloseHelperGroup);
+  if (!helperGroup) return setup;
+  const gid_t gid = helperGroup->gr_gid;
+  for (char** member = helperGroup->gr_mem; member && *member; ++member) {
+    if (setup.userName == *member) setup.userListed = true;
+  }
+  if (user && user->pw_gid == gid) setup.userListed = true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+  setup.processInGroup =
+      ::getegid() == gid || std::find(groups.begin(), groups.end(), gid) != groups.end();
+  struct stat status {};
+  setup.installedForGroup = ::stat(helperPath_.c_str(), &status) == 0 && status.st_uid == 0 &&
+                            status.st_gid == gid && (status.st_mode & 07777) == 0750;
+  return setup;
+}
+
+std::string HelperClosingConnectionTable::privilegeAdvice(const std::string&) const {
+  return closeHelperAdvice(problem_.value_or(CloseHelperProblem::NoCapability), helperPath_,
+                           setup(), detail_);
+}
+
+}  // namespace hedgerow

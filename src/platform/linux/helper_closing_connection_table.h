@@ -1,0 +1,101 @@
+// The connection table of a Hedgerow that does not run as root: it reads the
+// table itself (a sock_diag dump needs no privilege) and asks its close
+// helper (hedgerow-close-helper, which alone holds CAP_NET_ADMIN) to close a
+// connection. The helper is started on first need with an empty environment
+// and one end of a socket pair, and ends when the program does.
+// Not thread-safe: one user at a time (the user-interface thread, which must
+// stay the thread that started the helper: the helper ends with it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/connection_table.h"
+#include "platform/linux/close_helper/close_protocol.h"
+
+namespace hedgerow {
+
+// The group whose members may run the close helper.
+inline constexpr const char* kCloseHelperGroup = "hedgerow";
+inline constexpr const char* kCloseHelperName = "hedgerow-close-helper";
+
+// Where the program at programDirectory finds its helper: installed, in
+// programDirectory/HEDGEROW_CLOSE_HELPER_FROM_PROGRAM (bin/../libexec/
+// hedgerow/); in a build tree or a copied folder, beside the program. The
+// first that exists; the installed place when neither does. Never PATH.
+std::string closeHelperPath(const std::string& programDirectory);
+
+// Whether the program at programDirectory is an installed one: its helper
+// is in the installed place.
+bool installedProgram(const std::string& programDirectory);
+
+// What keeps the helper from closing, as closingPossible finds it.
+enum class CloseHelperProblem {
+  Missing,       // no file at the helper's path
+  NotPermitted,  // the user may not run it
+  NoCapability,  // it runs, but without CAP_NET_ADMIN
+  Broken,        // it did not start or answer as it should
+};
+
+// How the helper file and the user stand, for the advice.
+struct CloseHelperSetup {
+  std::string userName;
+  bool installedForGroup = false;  // owned by root and the group, mode 0750
+  bool userListed = false;         // the group lists the user
+  bool processInGroup = false;     // this process has the group already
+};
+
+// The status pane's sentence: what is wrong and the one command that fixes
+// it, with the path quoted so that it pastes.
+std::string closeHelperAdvice(CloseHelperProblem problem, const std::string& helperPath,
+                              const CloseHelperSetup& setup, const std::string& detail);
+
+class HelperClosingConnectionTable : public ConnectionTable {
+ public:
+  // Reads go to table (which must outlive this); closes to the helper at helperPath.
+  HelperClosingConnectionTable(ConnectionTable& table, std::string helperPath);
+  // Closes the channel, so the helper ends, and reaps it.
+  ~HelperClosingConnectionTable() override;
+  HelperClosingConnectionTable(const HelperClosingConnectionTable&) = delete;
+  HelperClosingConnectionTable& operator=(const HelperClosingConnectionTable&) = delete;
+
+  Outcome snapshot(std::vector<Connection>& connections) override;
+  // Asks the helper; Done, AlreadyGone, PrivilegeMissing (the helper cannot
+  // be run or lacks the capability) or Failed (no answer in time, say; the
+  // helper is then started afresh). While the helper cannot close, a new
+  // start is tried at most every few seconds, so a fix made while Hedgerow
+  // runs takes effect without a restart.
+  Outcome close(const Connection& connection) override;
+  ConnectionActivity activity() override;
+  // Starts the helper if need be: Done when it holds CAP_NET_ADMIN,
+  // otherwise PrivilegeMissing (or Failed) with closeHelperAdvice.
+  Outcome closingPossible() override;
+  std::string privilegeAdvice(const std::string& programPath) const override;
+
+  // How long an answer may take.
+  static constexpr std::chrono::milliseconds kAnswerWait{3000};
+
+ private:
+  // Starts the helper and reads its Ready; sets problem_ when it fails.
+  void start();
+  void stop();
+  std::optional<CloseAnswer> await(std::uint32_t sequence);
+  CloseHelperSetup setup() const;
+
+  ConnectionTable& table_;
+  std::string helperPath_;
+  int channel_ = -1;
+  pid_t helper_ = -1;
+  std::uint32_t sequence_ = 0;
+  std::optional<CloseHelperProblem> problem_;
+  std::string detail_;
+  bool started_ = false;
+  std::chrono::steady_clock::time_point lastStart_;
+};
+
+}  // namespace hedgerow

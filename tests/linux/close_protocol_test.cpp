@@ -1,0 +1,131 @@
+#include "platform/linux/close_helper/close_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hedgerow {
+namespace {
+
+CloseRequest sampleRequest() {
+  CloseRequest request;
+  request.sequence = 7;
+  request.localAddress = 0x7F000001;
+  request.remoteAddress = 0x7F000002;
+  request.localPort = 40000;
+  request.remotePort = 8080;
+  request.interfaceIndex = 3;
+  request.cookie = 0x0102030405060708;
+  return request;
+}
+
+TEST(CloseProtocol, RequestsOfBothFamiliesComeBackAsSentInNetworkByteOrder) {
+  for (const bool mapped : {false, true}) {
+    CloseRequest request = sampleRequest();
+    request.mappedIpv6 = mapped;
+    const std::string bytes = encodeCloseRequest(request);
+    ASSERT_EQ(bytes.size(), kCloseRequestSize);
+    EXPECT_EQ(bytes[2], mapped ? 6 : 4);
+    EXPECT_EQ(bytes.substr(8, 4), std::string("\x7f\x00\x00\x01", 4));
+    EXPECT_EQ(bytes.substr(24, 8), std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    EXPECT_EQ(parseCloseRequest(bytes), request);
+  }
+}
+
+TEST(CloseProtocol, EveryMalformedRequestIsRefusedWithItsReason) {
+  const std::string good = encodeCloseRequest(sampleRequest());
+  auto with = [&](std::size_t offset, std::string bytes) {
+    std::string changed = good;
+    changed.replace(offset, bytes.size(), bytes);
+    return changed;
+  };
+  struct Case {
+    std::string bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"", "wrong length"},
+      {good.substr(0, kCloseRequestSize - 1), "wrong length"},
+      {good + '\0', "wrong length"},
+      {good + good, "wrong length"},
+      {with(0, "\x02"), "unknown version"},
+      {with(1, std::string(1, '\0')), "unknown kind of request"},
+      {with(1, "\x02"), "unknown kind of request"},
+      {with(1, "\xff"), "unknown kind of request"},
+      {with(2, std::string(1, '\0')), "unknown address family"},
+      {with(2, "\x0a"), "unknown address family"},
+      {with(3, "\x01"), "reserved byte is not zero"},
+      {with(4, std::string(4, '\0')), "sequence number 0"},
+      {with(24, std::string(8, '\0')), "no socket cookie"},
+      {with(12, std::string(4, '\0')), "no remote address"},
+      {with(16, std::string(2, '\0')), "port 0"},
+      {with(18, std::string(2, '\0')), "port 0"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(parseCloseRequest(c.bytes, &problem)) << c.problem;
+    EXPECT_EQ(problem, c.problem);
+  }
+  // A local address of 0 still names a connection: a dual-stack socket may have one.
+  EXPECT_TRUE(parseCloseRequest(with(8, std::string(4, '\0'))));
+}
+
+TEST(CloseProtocol, NoLengthButTheRightOneIsTaken) {
+  const std::string good = encodeCloseRequest(sampleRequest());
+  for (std::size_t length = 0; length <= 2 * kCloseRequestSize; ++length) {
+    std::string bytes = good;
+    bytes.resize(length, '\x01');
+    EXPECT_EQ(parseCloseRequest(bytes).has_value(), length == kCloseRequestSize) << length;
+  }
+}
+
+TEST(CloseProtocol, AnswersComeBackAsSentWithTheirReasonCutAndPrintable) {
+  const CloseAnswer answers[] = {
+      {CloseAnswerKind::Ready, Refusal::None, 0, ""},
+      {CloseAnswerKind::Ready, Refusal::PrivilegeMissing, 0, "no CAP_NET_ADMIN"},
+      {CloseAnswerKind::Closed, Refusal::None, 9, ""},
+      {CloseAnswerKind::AlreadyGone, Refusal::None, 0xffffffff, ""},
+      {CloseAnswerKind::Refused, Refusal::BadRequest, 0, "bad request: port 0"},
+      {CloseAnswerKind::Refused, Refusal::Failed, 4, std::string(kLongestReason, 'x')},
+  };
+  for (const CloseAnswer& answer : answers) {
+    EXPECT_EQ(parseCloseAnswer(encodeCloseAnswer(answer)), answer);
+  }
+  const CloseAnswer odd{CloseAnswerKind::Refused, Refusal::Failed, 1,
+                        "line\r\nend\x01" + std::string(300, 'y')};
+  const auto parsed = parseCloseAnswer(encodeCloseAnswer(odd));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->reason.size(), kLongestReason);
+  EXPECT_EQ(parsed->reason.substr(0, 10), "line??end?");
+}
+
+TEST(CloseProtocol, MalformedAnswersAreNotTaken) {
+  const std::string closed = encodeCloseAnswer({CloseAnswerKind::Closed, Refusal::None, 1, ""});
+  const std::string refused =
+      encodeCloseAnswer({CloseAnswerKind::Refused, Refusal::Failed, 1, "why"});
+  auto with = [](std::string bytes, std::size_t offset, char value) {
+    bytes[offset] = value;
+    return bytes;
+  };
+  const std::string cases[] = {
+      "",
+      closed.substr(0, kCloseAnswerHeaderSize - 1),
+      with(closed, 0, 2),      // version
+      with(closed, 1, 0),      // kind
+      with(closed, 1, 5),      // kind
+      with(closed, 2, 1),      // a closure with a refusal
+      with(refused, 2, 0),     // a refusal without one
+      with(refused, 2, 4),     // unknown refusal
+      with(closed, 3, 1),      // reason longer than the bytes
+      refused + "!",           // bytes beyond the reason
+      with(refused, 9, '\n'),  // not printable
+      with(encodeCloseAnswer({CloseAnswerKind::Ready, Refusal::None, 0, ""}), 2, 2),
+      closed + std::string(kLongestCloseAnswer, 'x'),
+  };
+  for (const std::string& bytes : cases) {
+    EXPECT_FALSE(parseCloseAnswer(bytes)) << testing::PrintToString(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace hedgerow
