@@ -9,6 +9,7 @@
 #include <string>
 
 #include "blocklist/drop_import.h"
+#include "blocklist/entry_check.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_ui.h"
 #include "fuzz_support.h"
@@ -59,6 +60,7 @@ struct PlainImport {
   bool authenticated = false;
   int stored = 0;
   int refusedAsFull = 0;
+  int notValid = 0;
 };
 
 // The import without its shortcuts, on its own copy of the table.
@@ -69,6 +71,11 @@ PlainImport importPlainly(std::string_view bytes, BlockTable& table) {
   if (!header || !checkNumberMatches(*header, bytes.size())) return plain;
   plain.authenticated = true;
   while (const auto field = reader.next()) {
+    if (field->find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (!newEntryProblem(*field).empty()) {
+      ++plain.notValid;
+      continue;
+    }
     switch (addEntryText(table, *field)) {
       case AddResult::Stored:
         ++plain.stored;
@@ -127,8 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(ui.messages.size() == 1 && ui.messages[0].text == kNotAuthenticated,
             "a wrong check number is told");
   } else {
-    require(ui.messages.size() == (result.notAddedFull > 0 ? 1u : 0u),
-            "one message for a full list, none otherwise");
+    require(result.notValid == plain.notValid, "every field that is not a valid entry counted");
+    require(
+        ui.messages.size() == (result.notAddedFull > 0 ? 1u : 0u) + (result.notValid > 0 ? 1u : 0u),
+        "one message for a full list and one for fields that are not valid entries");
   }
   return 0;
 }

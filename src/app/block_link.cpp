@@ -66,6 +66,10 @@ std::string quotedEntry(std::string_view entry) {
   return quoted;
 }
 
+std::string invalidLinkMessage(std::string_view entry, const std::string& problem) {
+  return "Did not add " + quotedEntry(entry) + " to blocklist: " + problem;
+}
+
 std::string tooLongLinkMessage(std::string_view entry) {
   return "Did not add " + quotedEntry(entry) + " to blocklist: it is " +
          std::to_string(entry.size()) + " characters long, more than the " +

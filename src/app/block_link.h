@@ -41,6 +41,10 @@ std::string blockLinkMessage(std::string_view entry, AddResult result,
 
 // What the user is told when a link's entry text is longer than
 // kLongestLinkEntry and nothing was added.
+// What the user is told when entry is not a valid new entry: problem says why
+// (see newEntryProblem); nothing was added.
+std::string invalidLinkMessage(std::string_view entry, const std::string& problem);
+
 std::string tooLongLinkMessage(std::string_view entry);
 
 }  // namespace hedgerow

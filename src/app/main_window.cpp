@@ -55,9 +55,10 @@ void MainWindow::start() {
   status_->clear();
   status_->append(std::string(kHeaderLine) + "\r\n");
   status_->append(std::string(kMakerAddress) + "\r\n\r\n");
-  privilegeAdviceGiven_ = appendStartNotes(*status_, platform_.process, platform_.connectionTable);
+  closing_ = appendStartNotes(*status_, platform_.process, platform_.connectionTable);
+  privilegeAdviceGiven_ = !closing_.ok();
 
-  controls_.guardIndicator.setImage(controls_.guardOnImage.image());
+  showGuardState();
   platform_.process.raisePriority();
   platform_.ui.doEvents();
 

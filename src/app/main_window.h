@@ -100,6 +100,8 @@ class MainWindow : private GuardListener {
   // The range dialog has closed; it is destroyed once its handler has returned.
   void onRangeDialogClosed();
   void releaseClosedRangeDialog();
+  // The indicator's image and description follow the switch and closing_.
+  void showGuardState();
   // What the guard did, as status lines and the "Blocked:" count.
   void closed(const std::string& address, const std::string& profile) override;
   void refused(const std::string& address, const std::string& profile, const std::string& reason,
@@ -116,6 +118,8 @@ class MainWindow : private GuardListener {
   std::unique_ptr<Guard> guard_;
   std::uint64_t blockedCount_ = 0;
   bool privilegeAdviceGiven_ = false;
+  // Whether the system lets the guard close connections, as last learnt.
+  Outcome closing_ = Outcome::done();
   std::string pendingBlockLink_;
   // The block list file's entry lines as this instance last read or wrote
   // them: what another instance added since is told apart from what this one removed.

@@ -15,8 +15,22 @@ void MainWindow::onGuardTimer() {
 void MainWindow::onClosingSwitched() {
   const int value = controls_.closingSwitch.value();
   guard_->setClosing(value == 1);
-  const PictureBox& shown = value != 0 ? controls_.guardOnImage : controls_.guardOffImage;
-  controls_.guardIndicator.setImage(shown.image());
+  showGuardState();
+}
+
+void MainWindow::showGuardState() {
+  const bool on = controls_.closingSwitch.value() != 0;
+  controls_.guardIndicator.setImage(on ? controls_.guardOnImage.image()
+                                       : controls_.guardOffImage.image());
+  // The picture alone would look the same whether or not a close can work.
+  if (!on) {
+    controls_.guardIndicator.setDescription(kGuardOffDescription);
+  } else if (closing_.ok()) {
+    controls_.guardIndicator.setDescription(kGuardOnDescription);
+  } else {
+    controls_.guardIndicator.setDescription(std::string(kGuardCannotCloseDescription) + " " +
+                                            closing_.reason());
+  }
 }
 
 void MainWindow::onAggressionChanged() {
@@ -30,16 +44,27 @@ void MainWindow::closed(const std::string& address, const std::string& profile) 
   status_->append("Connection forcefully closed on: " + address + " - " + profile + "\r\n");
   ++blockedCount_;
   controls_.blockedCount.setCaption(std::to_string(blockedCount_));
+  if (!closing_.ok()) {
+    // The right to close has come since (a fixed install, say).
+    closing_ = Outcome::done();
+    showGuardState();
+  }
 }
 
 void MainWindow::refused(const std::string& address, const std::string& profile,
                          const std::string& reason, bool privilegeMissing) {
   status_->append("Could not close the connection to " + address + " - " + profile + ": " + reason +
                   "\r\n");
-  if (privilegeMissing && !privilegeAdviceGiven_) {
+  if (!privilegeMissing) return;
+  const std::string advice =
+      platform_.connectionTable.privilegeAdvice(platform_.process.programPath());
+  if (!privilegeAdviceGiven_) {
     privilegeAdviceGiven_ = true;
-    status_->append(platform_.connectionTable.privilegeAdvice(platform_.process.programPath()) +
-                    "\r\n");
+    status_->append(advice + "\r\n");
+  }
+  if (closing_.ok()) {
+    closing_ = Outcome::privilegeMissing(advice);
+    showGuardState();
   }
 }
 

@@ -3,6 +3,7 @@
 #include "app/block_list_file.h"
 #include "app/main_window.h"
 #include "app/open_document.h"
+#include "blocklist/entry_check.h"
 #include "blocklist/html_export.h"
 
 namespace hedgerow {
@@ -21,7 +22,10 @@ void MainWindow::registerUrlScheme() {
 void MainWindow::handleBlockLink(const std::string& link) {
   const std::string entry = entryTextFromLink(link);
   const bool tooLong = entry.size() > kLongestLinkEntry;
-  const AddResult result = tooLong ? AddResult::RefusedText : addEntryText(entry);
+  const std::string problem = tooLong ? std::string() : newEntryProblem(entry);
+  const AddResult result = tooLong            ? AddResult::RefusedText
+                           : !problem.empty() ? AddResult::NotAnAddress
+                                              : addEntryText(entry);
   // A file that cannot be written is left as it was; the link start goes on
   // to its message and its end either way.
   const Outcome saved = writeBlockListFile();
@@ -33,9 +37,11 @@ void MainWindow::handleBlockLink(const std::string& link) {
   // was not added.
   const bool added = result == AddResult::Stored && saved.ok();
   const std::string listPath = platform_.process.pathInDataDirectory(kBlockListFileName);
-  platform_.ui.messageBox(
-      tooLong ? tooLongLinkMessage(entry) : blockLinkMessage(entry, result, saved, listPath),
-      kBlockLinkTitle, added ? MessageIcon::Information : MessageIcon::Exclamation);
+  platform_.ui.messageBox(tooLong            ? tooLongLinkMessage(entry)
+                          : !problem.empty() ? invalidLinkMessage(entry, problem)
+                                             : blockLinkMessage(entry, result, saved, listPath),
+                          kBlockLinkTitle,
+                          added ? MessageIcon::Information : MessageIcon::Exclamation);
   platform_.process.endProcess(0);
 }
 

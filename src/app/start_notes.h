@@ -11,9 +11,9 @@
 namespace hedgerow {
 
 // Appends each of the process's start notes and, when closing is not
-// possible, the connection table's reason, each as one line. Returns true
-// when that reason was given, so that the first refused close need not
-// repeat the advice.
-bool appendStartNotes(StatusPane& status, const Process& process, ConnectionTable& table);
+// possible, the connection table's reason, each as one line. Returns whether
+// closing is possible: when not, the reason has been given, so that the
+// first refused close need not repeat the advice.
+Outcome appendStartNotes(StatusPane& status, const Process& process, ConnectionTable& table);
 
 }  // namespace hedgerow

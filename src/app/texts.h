@@ -13,6 +13,6 @@ inline constexpr const char* kGuardOnDescription =
 inline constexpr const char* kGuardOffDescription =
     "Guard off: connections to blocked addresses are left open";
 inline constexpr const char* kGuardCannotCloseDescription =
-    "Guard on, but it cannot close connections: see the status pane";
+    "Guard on, but it cannot close connections.";
 
 }  // namespace hedgerow

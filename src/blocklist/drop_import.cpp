@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "blocklist/entry_check.h"
 #include "blocklist/ip_number.h"
 
 namespace hedgerow {
@@ -49,6 +50,12 @@ std::string notAddedMessage(int count, const std::string& path) {
   const std::string entries = count == 1 ? "1 entry" : std::to_string(count) + " entries";
   return "The block list is full: " + entries + " from " + path + (count == 1 ? " was" : " were") +
          " not added.";
+}
+
+std::string notValidMessage(int count, const std::string& path, const std::string& firstProblem) {
+  const std::string entries = count == 1 ? "1 entry" : std::to_string(count) + " entries";
+  return entries + " from " + path + (count == 1 ? " was" : " were") + " not added because " +
+         (count == 1 ? "it is" : "they are") + " not valid. The first: " + firstProblem;
 }
 
 }  // namespace
@@ -154,8 +161,15 @@ DropImportResult importDroppedFile(const DropData& data, const DropImportHost& h
   auto scratch = std::make_unique<BlockTable>();
   bool full = false;
   std::string field;
+  std::string firstProblem;
   while (const auto next = reader.next()) {
     field.assign(next->data(), next->size());
+    if (field.find_first_not_of(" \t") == std::string::npos) continue;
+    // New entries are held to real addresses, whatever older lists hold.
+    if (std::string problem = newEntryProblem(field); !problem.empty()) {
+      if (result.notValid++ == 0) firstProblem = std::move(problem);
+      continue;
+    }
     if (addEntryText(*scratch, field) != AddResult::Stored) continue;
     const IpNumber start = scratch->slot(0).first;
     const IpNumber end = scratch->slot(0).last;
@@ -178,6 +192,10 @@ DropImportResult importDroppedFile(const DropData& data, const DropImportHost& h
   }
   if (result.notAddedFull > 0) {
     host.ui.messageBox(notAddedMessage(result.notAddedFull, path), kAppTitle,
+                       MessageIcon::Exclamation);
+  }
+  if (result.notValid > 0) {
+    host.ui.messageBox(notValidMessage(result.notValid, path, firstProblem), kAppTitle,
                        MessageIcon::Exclamation);
   }
   return result;

@@ -68,6 +68,7 @@ struct DropImportHost {
 struct DropImportResult {
   int stored = 0;        // entries added to the table
   int notAddedFull = 0;  // distinct new entries refused because the list was full
+  int notValid = 0;      // fields that are not a valid new entry (one message names the first)
 };
 
 // Imports the first dropped file. Wrong extension: "Unrecognized file."; a

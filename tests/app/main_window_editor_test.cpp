@@ -269,7 +269,12 @@ TEST_F(EditorTest, EveryFieldAfterTheCheckNumberIsOneEntry) {
   add({"Before:7.7.7.7"});
   const int refreshesBefore = list().refreshes;
   drop({"/drop/many.P2P"});
-  EXPECT_TRUE(fake.ui.messages.empty());
+  // The one field that is no entry is named; the rest go in.
+  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  EXPECT_EQ(fake.ui.messages[0].text.find("1 entry from /drop/many.P2P was not added because it "
+                                          "is not valid. The first: 'bad address' is not an IPv4"),
+            0u)
+      << fake.ui.messages[0].text;
   EXPECT_EQ(rows(), (std::vector<std::string>{"Before:7.7.7.7", "Evil Corporation:1.2.3.4",
                                               "Other:5.6.7.8", "Evil, Inc:1.2.3.5", "9.9.9.9"}));
   EXPECT_EQ(table.slot(3).name, "Evil, Inc");
@@ -343,10 +348,11 @@ TEST_F(EditorTest, AnImportThatFillsTheListSaysHowManyWereLeftOut) {
   drop({"/drop/big.P2P"});
   EXPECT_EQ(table.count(), kAddableSlots);
   EXPECT_EQ(table.slot(kAddableSlots - 1).text, "N:10.0.0.3");
-  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  ASSERT_EQ(fake.ui.messages.size(), 2u);
   EXPECT_EQ(fake.ui.messages[0].text,
             "The block list is full: 3 entries from /drop/big.P2P were not added.");
   EXPECT_EQ(fake.ui.messages[0].title, "Hedgerow");
+  EXPECT_EQ(fake.ui.messages[1].text.find("1 entry from /drop/big.P2P was not added"), 0u);
 
   // Full before the drop: every new entry is counted, nothing overwritten.
   fake.ui.messages.clear();
@@ -393,7 +399,8 @@ TEST_F(EditorTest, HostileFilesNeitherCrashNorHang) {
     }
   }
   EXPECT_EQ(table.count(), kAddableSlots);  // the 50 MB file filled the list
-  ASSERT_EQ(fake.ui.messages.size(), 1u);
+  // One message for the full list, one for its ranges that end below their start.
+  ASSERT_EQ(fake.ui.messages.size(), 2u);
 }
 
 }  // namespace

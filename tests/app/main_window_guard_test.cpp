@@ -61,9 +61,11 @@ TEST_F(MainWindowGuardTest, TheSwitchTurnsClosingOffAndOnAndShowsItsImage) {
   auto& indicator = bindMainWindowControls(fake.main()).guardIndicator;
   auto& closingSwitch = fakes::fakeOf(bindMainWindowControls(fake.main()).closingSwitch);
   EXPECT_EQ(indicator.image(), ImageId::GuardOn);
+  EXPECT_EQ(indicator.description(), kGuardOnDescription);
   connections.connect(10, 0, 0, 5);
   closingSwitch.click();
   EXPECT_EQ(indicator.image(), ImageId::GuardOff);
+  EXPECT_EQ(indicator.description(), kGuardOffDescription);
   EXPECT_FALSE(form.guard().closing());
   form.scanConnections();
   EXPECT_EQ(connections.connections.size(), 1u);
@@ -73,6 +75,38 @@ TEST_F(MainWindowGuardTest, TheSwitchTurnsClosingOffAndOnAndShowsItsImage) {
   form.scanConnections();
   EXPECT_TRUE(connections.connections.empty());
   EXPECT_EQ(counter(), "1");
+}
+
+TEST(MainWindowGuardStartTest, ClosingThatCannotWorkIsSaidAtStartAndByTheIndicator) {
+  fakes::FakePlatform fake;
+  fake.connectionTable.closingAnswer =
+      Outcome::privilegeMissing("Start it with \"Run as administrator\".");
+  BlockTable table;
+  MainWindow form(fake.platform(), table);
+  form.start();
+  const MainWindowControls controls = bindMainWindowControls(fake.main());
+  EXPECT_NE(controls.statusPane.text().find("Start it with \"Run as administrator\".\r\n"),
+            std::string::npos);
+  EXPECT_EQ(controls.guardIndicator.description(),
+            std::string(kGuardCannotCloseDescription) + " Start it with \"Run as administrator\".");
+  // Switched off, the indicator says so whatever the right to close.
+  fakes::fakeOf(controls.closingSwitch).click();
+  EXPECT_EQ(controls.guardIndicator.description(), kGuardOffDescription);
+}
+
+TEST_F(MainWindowGuardTest, AFirstRefusalForLackOfPrivilegeChangesWhatTheIndicatorSays) {
+  auto& indicator = bindMainWindowControls(fake.main()).guardIndicator;
+  connections.closeAnswer = Outcome::privilegeMissing("Operation not permitted");
+  connections.connect(10, 0, 0, 5);
+  form.scanConnections();
+  EXPECT_EQ(indicator.description(), std::string(kGuardCannotCloseDescription) +
+                                         " Grant /opt/hedgerow/hedgerow the right to close "
+                                         "connections.");
+  // A close that works later puts it right again.
+  connections.closeAnswer = Outcome::done();
+  connections.connect(10, 0, 0, 6);
+  form.scanConnections();
+  EXPECT_EQ(indicator.description(), kGuardOnDescription);
 }
 
 TEST_F(MainWindowGuardTest, StartUpScansOnceAndEveryScanLetsEventsRun) {

@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_error_text.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 namespace {
@@ -89,6 +90,21 @@ ConnectionActivity Win32ConnectionTable::activity() {
     return ConnectionActivity{0, 0, ++unreadableActivity_};
   }
   return ConnectionActivity{stats.dwActiveOpens, stats.dwPassiveOpens, stats.dwNumConns};
+}
+
+Outcome Win32ConnectionTable::closingPossible() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return Outcome::done();
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool known =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
+  CloseHandle(token);
+  // When the system cannot say, the first close will: nothing is claimed here.
+  if (!known || elevation.TokenIsElevated) return Outcome::done();
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return Outcome::privilegeMissing(privilegeAdvice(utf8FromWide(std::wstring_view(path, length))));
 }
 
 std::string Win32ConnectionTable::privilegeAdvice(const std::string& programPath) const {

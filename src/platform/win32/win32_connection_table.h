@@ -28,6 +28,8 @@ class Win32ConnectionTable : public ConnectionTable {
   // ActiveOpens, PassiveOpens and NumConns of GetTcpStatistics.
   ConnectionActivity activity() override;
   std::string privilegeAdvice(const std::string& programPath) const override;
+  // Windows closes other programs' connections only for an elevated process.
+  Outcome closingPossible() override;
 
  private:
   std::vector<std::uint64_t> buffer_;  // 8-byte aligned, as the table needs
