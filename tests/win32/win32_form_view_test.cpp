@@ -370,9 +370,9 @@ TEST(Win32FormViewTest, FormMayDestroyItselfInsideOnClose) {
   HWND hwnd = view->hwnd();
   view->window().show();
   // As the dialog does from its close box and its own button.
-  bindMainWindowControls(*view).addRangeButton.onClick = [&] { view->window().close(); };
+  bindRangeDialogControls(*view).addThisRangeButton.onClick = [&] { view->window().close(); };
   view->window().onClose = [&] { view.reset(); };
-  const HWND button = view->controlWindow("addRangeButton");
+  const HWND button = view->controlWindow("addThisRangeButton");
   SendMessageA(button, BM_CLICK, 0, 0);
   EXPECT_EQ(view, nullptr);
   EXPECT_FALSE(IsWindowVisible(hwnd));
