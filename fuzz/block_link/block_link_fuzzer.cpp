@@ -1,6 +1,7 @@
 // A command line as a block link, all the way: link -> entry text -> block
 // table -> block list file -> the next start's load. What the link adds is
-// what the next start finds, and the message names the entry.
+// what the next start finds, and the message names the entry (or, when it
+// is long, its first characters).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BlockTable& table = fuzz::emptyTable(0);
   const AddResult added = addEntryText(table, entry);
   const std::string message = blockLinkMessage(entry, added);
-  require(message.find("'" + entry + "'") != std::string::npos, "the message names the entry");
+  // A long entry is named by its first characters only, so the box stays small.
+  require(message.find(quotedEntry(entry)) != std::string::npos, "the message names the entry");
+  require(message.size() <= kLongestQuotedEntry + 300,
+          "the message stays short however long the entry");
   require(message.starts_with("Added '") == (added == AddResult::Stored),
           "the message says added only when it was");
   if (added != AddResult::Stored) {
