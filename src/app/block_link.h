@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/texts.h"
 #include "blocklist/block_table.h"
 #include "platform/outcome.h"
 
 namespace hedgerow {
-
-inline constexpr const char* kBlockLinkTitle = "Hedgerow Update";
 
 // The link body after "qvdat://" or "qvdat:" (scheme in any case, body in the
 // case given), or "" when the command line is not a block link. "qvdat:/x"

@@ -31,14 +31,6 @@ class BlockTableRows : public RowSource {
   const BlockTable& table_;
 };
 
-inline constexpr const char* kHeaderLine = "Hedgerow v2.0 Alpha";
-inline constexpr const char* kMakerAddress = "https://hedgerow.example.org/";
-inline constexpr const char* kTrayTip = "Hedgerow v2.0 alpha";
-inline constexpr const char* kAppTitle = "Hedgerow";
-inline constexpr const char* kKestrelHomePage = "https://kestrel.example.org/";
-inline constexpr const char* kKestrelMirrorPage = "https://mirror.kestrel.example.net/";
-inline constexpr const char* kIpDatabasePage = "https://ipdb.example.org/uploadertest/zi2.asp";
-
 class MainWindow : private GuardListener {
  public:
   // table is the program's programBlockTable; tests pass their own.

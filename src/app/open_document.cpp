@@ -1,11 +1,8 @@
 #include "app/open_document.h"
 
+#include "app/texts.h"
+
 namespace hedgerow {
-namespace {
-
-constexpr const char* kApplicationTitle = "Hedgerow";
-
-}  // namespace
 
 void openDocument(Opener& opener, Ui& ui, const std::string& target) {
   const Outcome opened = opener.open(target);
@@ -15,13 +12,13 @@ void openDocument(Opener& opener, Ui& ui, const std::string& target) {
       return;
     case Outcome::Kind::NoApplication:
       // The chooser can mend a missing association, so it is offered at once.
-      ui.messageBox(kNoDefaultApplication, kApplicationTitle, MessageIcon::None);
+      ui.messageBox(kNoDefaultApplication, kAppTitle, MessageIcon::None);
       opener.offerChooser(target);
       return;
     case Outcome::Kind::PrivilegeMissing:
     case Outcome::Kind::Failed:
       // A page that never opens with no word would look like a dead menu.
-      ui.messageBox("Could not open " + target + ":\n" + opened.reason(), kApplicationTitle,
+      ui.messageBox("Could not open " + target + ":\n" + opened.reason(), kAppTitle,
                     MessageIcon::Exclamation);
       return;
   }

@@ -6,6 +6,18 @@ namespace hedgerow {
 
 inline constexpr const char* kProgramVersion = "1.95";
 inline constexpr const char* kMainCaption = "Hedgerow v1.95";
+// The title of message boxes that have none of their own.
+inline constexpr const char* kAppTitle = "Hedgerow";
+// The status pane's two header lines and the tray icon's tip.
+inline constexpr const char* kHeaderLine = "Hedgerow v2.0 Alpha";
+inline constexpr const char* kMakerAddress = "https://hedgerow.example.org/";
+inline constexpr const char* kTrayTip = "Hedgerow v2.0 alpha";
+// The Support menu's pages.
+inline constexpr const char* kKestrelHomePage = "https://kestrel.example.org/";
+inline constexpr const char* kKestrelMirrorPage = "https://mirror.kestrel.example.net/";
+inline constexpr const char* kIpDatabasePage = "https://ipdb.example.org/uploadertest/zi2.asp";
+// The title of a block-link start's message.
+inline constexpr const char* kBlockLinkTitle = "Hedgerow Update";
 
 // What the guard indicator means, for its tooltip and for screen readers.
 inline constexpr const char* kGuardOnDescription =

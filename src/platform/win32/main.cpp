@@ -2,6 +2,7 @@
 // and runs its start-up, then the message loop.
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/texts.h"
 #include "blocklist/block_table.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_connection_table.h"
@@ -29,7 +30,7 @@ void tellUser(const std::string& text) {
       WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
     return;
   }
-  MessageBoxA(nullptr, text.c_str(), "Hedgerow", MB_OK | MB_ICONINFORMATION);
+  MessageBoxA(nullptr, text.c_str(), hedgerow::kAppTitle, MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
