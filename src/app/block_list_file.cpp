@@ -1,5 +1,6 @@
 #include "app/block_list_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -49,7 +50,9 @@ ParsedLine parseLine(std::string_view line) {
     last = last.substr(0, last.find('-'));
     parsed.entry.first = boundOf(std::string_view(compact).substr(0, dash));
     parsed.entry.last = boundOf(last);
-    parsed.ips = parsed.entry.last - parsed.entry.first + 1;
+    // A range that starts above its end holds no address; a negative count
+    // would make the load report nonsense ("Successfully loaded -2902458099 IPs").
+    parsed.ips = std::max(0.0, parsed.entry.last - parsed.entry.first + 1);
   } else {
     parsed.singleAddress = true;
     parsed.ips = 1;

@@ -34,7 +34,7 @@ inline constexpr int kLinesPerEventRun = 256;
 struct BlockListLoad {
   int failed = 0;     // lines without ":" (kept in the table all the same)
   int profiles = 0;   // lines loaded as entries
-  double ips = 0;     // addresses in them; beyond 32 bits, and negative for reversed ranges
+  double ips = 0;     // addresses in them (may go beyond 32 bits); a reversed range counts 0
   int notLoaded = 0;  // entry lines beyond the table's last slot
   std::vector<std::string> lines;  // every non-empty line, loaded or not
 };

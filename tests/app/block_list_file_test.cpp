@@ -67,6 +67,12 @@ TEST(BlockListLoadTest, LinesBecomeEntriesAndAReport) {
        "Spaced Name : 1.2.3.4 - 1.2.3.5\r\n",
        {{"Spaced Name : 1.2.3.4 - 1.2.3.5", "Spaced Name ", kIp1234, kIp1234 + 1}},
        "Successfully loaded 2 IPs from 1 profiles.\r\n\r\n"},
+      // Loaded as it stands, but a range that holds no address adds none to the count.
+      {"reversed range counts 0",
+       "Wide:300.0.0.1-127.0.0.9\r\nb:1.2.3.4\r\n",
+       {{"Wide:300.0.0.1-127.0.0.9", "Wide", 5033164801.0, 2130706441},
+        {"b:1.2.3.4", "b", kIp1234, kIp1234}},
+       "Successfully loaded 1 IPs from 2 profiles.\r\n\r\n"},
       {"text after a second colon is ignored",
        "x:1.2.3.4:junk\r\n",
        {{"x:1.2.3.4:junk", "x", kIp1234, kIp1234}},
@@ -110,15 +116,14 @@ TEST(BlockListLoadTest, LinesBecomeEntriesAndAReport) {
        "a: - \r\n",
        {{"a: - ", "a", 0, 0}},
        "Successfully loaded 1 IPs from 1 profiles.\r\n\r\n"},
-      {"failed last bound counts from 0",
+      {"a failed last bound leaves a range that holds nothing",
        "a:1.2.3.4-\r\n",
        {{"a:1.2.3.4-", "a", kIp1234, 0}},
-       "Successfully loaded -16909059 IPs from 1 profiles.\r\n\r\n"},
+       "Successfully loaded 0 IPs from 1 profiles.\r\n\r\n"},
       {"an address too large for a number stays 0",
        "a:1e300.0.0.0-1e302.0.0.0\r\n",
        {{"a:1e300.0.0.0-1e302.0.0.0", "a", 1e300 * 16777216.0, 0}},
-       "Successfully loaded " + formatCount(1 - 1e300 * 16777216.0) +
-           " IPs from 1 profiles.\r\n\r\n"},
+       "Successfully loaded 0 IPs from 1 profiles.\r\n\r\n"},
       {"NUL bytes are ordinary",
        std::string("a\0:1.2.3.4\r\n", 12),
        {{std::string("a\0:1.2.3.4", 10), std::string("a\0", 2), kIp1234, kIp1234}},
@@ -204,7 +209,7 @@ class BlockListMergeTest : public ::testing::Test {
 TEST_F(BlockListMergeTest, KeepsWhatOthersAddedAndWhatThisOneRemovedStaysRemoved) {
   const std::string loaded = "a:1.0.0.1\r\nb:1.0.0.2\r\nc:1.0.0.3\r\n";
   const BlockListLoad load = loadBlockList(loaded, *table);
-  table->remove(1);                     // this instance removed b
+  table->remove(1);                      // this instance removed b
   addEntryText(*table, "mine:1.0.0.9");  // and added mine
   // Meanwhile another instance removed c and added other.
   const std::string now = "a:1.0.0.1\r\nb:1.0.0.2\r\nother:1.0.0.7-1.0.0.8\r\n\r\n\r\n";
