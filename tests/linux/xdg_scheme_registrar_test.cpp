@@ -209,8 +209,8 @@ TEST(XdgSchemeRegistrarTest, FailuresNameTheFileAndTheReason) {
 }
 
 // The program xdg would start for a qvdat link: the default for the scheme
-// and the program its desktop entry runs, unquoted as the spec of desktop
-// entries says.
+// and the program its desktop entry runs, unquoted as the desktop entry
+// format says.
 std::optional<std::string> xdgHandler(const TemporaryHome& home) {
   const auto answer = run(home.environment() + " xdg-mime query default x-scheme-handler/qvdat");
   if (!answer || *answer != std::string(kQvdatDesktopId) + "\n") return std::nullopt;
