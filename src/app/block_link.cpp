@@ -56,12 +56,7 @@ std::string entryTextFromLink(std::string_view link) {
 std::string quotedEntry(std::string_view entry) {
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + string.
   std::string quoted(1, '\'');
-  if (entry.size() > kLongestQuotedEntry) {
-    quoted.append(entry.substr(0, kLongestQuotedEntry));
-    quoted += "...";
-  } else {
-    quoted.append(entry);
-  }
+  quoted += shortQuote(entry);
   quoted += '\'';
   return quoted;
 }

@@ -7,6 +7,7 @@
 
 #include "app/texts.h"
 #include "blocklist/block_table.h"
+#include "blocklist/entry_check.h"
 #include "platform/outcome.h"
 
 namespace hedgerow {
@@ -24,8 +25,6 @@ std::string entryTextFromLink(std::string_view link);
 // An entry text from a link longer than this is refused before it reaches
 // the table: no real name comes near, and a page can hand over megabytes.
 inline constexpr std::size_t kLongestLinkEntry = 1024;
-// A message quotes at most this many characters of an entry text.
-inline constexpr std::size_t kLongestQuotedEntry = 80;
 
 // entry between single quotes: whole, or its first kLongestQuotedEntry
 // characters followed by "...".

@@ -3,8 +3,6 @@
 namespace hedgerow {
 namespace {
 
-constexpr std::size_t kQuotedLength = 60;
-
 std::string_view trimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -80,8 +78,8 @@ std::string whyNotAdded(AddResult result) {
 }
 
 std::string shortQuote(std::string_view text) {
-  if (text.size() <= kQuotedLength) return std::string(text);
-  return std::string(text.substr(0, kQuotedLength)) + "...";
+  if (text.size() <= kLongestQuotedEntry) return std::string(text);
+  return std::string(text.substr(0, kLongestQuotedEntry)) + "...";
 }
 
 }  // namespace hedgerow

@@ -27,6 +27,10 @@ std::string newEntryProblem(std::string_view entryText);
 // ("a range with the same addresses is already in the list"); empty for Stored.
 std::string whyNotAdded(AddResult result);
 
+// The most characters of an entry any message quotes, so a message box stays
+// small however long the entry.
+inline constexpr std::size_t kLongestQuotedEntry = 80;
+
 // text cut to a length a message box can show, marked with "..." when cut.
 std::string shortQuote(std::string_view text);
 
