@@ -4,16 +4,23 @@
 
 namespace hedgerow {
 
-ActivityWatch::ActivityWatch(ConnectionTable& table, std::function<void()> scan)
-    : table_(table), scan_(std::move(scan)) {}
+ActivityWatch::ActivityWatch(ConnectionTable& table, std::function<void()> scan,
+                             std::function<Clock::time_point()> now)
+    : table_(table), scan_(std::move(scan)), now_(std::move(now)) {}
 
 void ActivityWatch::tick() {
   const ConnectionActivity now = table_.activity();
-  if (now == last_ && !rescanPending_) return;
-  rescanPending_ = false;
+  const bool moved = now != last_;
+  const bool announced = announcedSinceTick_;
+  announcedSinceTick_ = false;
+  bool scan = rescanPending_ || (moved && !(announcementsCome_ && announced));
+  if (announcementsCome_ && !scan) scan = now_() - lastScan_ >= kSweepInterval;
   // Recorded before the scan: the scan lets window events run, and a tick
   // that comes due then must compare with this reading, not scan again.
   last_ = now;
+  if (!scan) return;
+  rescanPending_ = false;
+  if (announcementsCome_) lastScan_ = now_();
   scan_();
 }
 

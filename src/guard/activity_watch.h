@@ -2,6 +2,7 @@
 // the scan only when something changed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -11,9 +12,12 @@ namespace hedgerow {
 
 class ActivityWatch {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // scan is what a tick runs when something changed. table must outlive the
-  // watch.
-  ActivityWatch(ConnectionTable& table, std::function<void()> scan);
+  // watch. now tells the time (tests give their own).
+  ActivityWatch(ConnectionTable& table, std::function<void()> scan,
+                std::function<Clock::time_point()> now = Clock::now);
 
   // One guard tick. Runs the scan when the activity differs from the
   // previous tick's: a connection opened (actively or passively) or the
@@ -26,14 +30,27 @@ class ActivityWatch {
   // whose snapshot failed, so that what it could not see is looked at again.
   void scanOnNextTick() { rescanPending_ = true; }
 
+  // While new connections are announced as they open, a scan only catches
+  // what the announcements missed. Then a tick scans when the activity moved
+  // and no announcement came since the previous tick (they may have
+  // stopped), and at least every kSweepInterval whatever it says; a moving
+  // activity with announcements coming costs one reading.
+  void setAnnouncementsCome(bool come) { announcementsCome_ = come; }
+  void noteAnnouncement() { announcedSinceTick_ = true; }
+  static constexpr std::chrono::milliseconds kSweepInterval{2000};
+
   // Connections the previous tick counted; 0 before the first tick.
   std::uint64_t lastConnectionCount() const { return last_.currentConnections; }
 
  private:
   ConnectionTable& table_;
   std::function<void()> scan_;
+  std::function<Clock::time_point()> now_;
   ConnectionActivity last_{};
   bool rescanPending_ = false;
+  bool announcementsCome_ = false;
+  bool announcedSinceTick_ = false;
+  Clock::time_point lastScan_{};
 };
 
 }  // namespace hedgerow

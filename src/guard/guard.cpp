@@ -43,6 +43,42 @@ void Guard::scanConnections() {
   if (readFailed) activityWatch_.scanOnNextTick();
 }
 
+Outcome Guard::watchNewConnections() {
+  const Outcome watch = table_.watchNewConnections(*this);
+  activityWatch_.setAnnouncementsCome(watch.ok());
+  return watch;
+}
+
+void Guard::announced(const AnnouncedConnection& connection) {
+  activityWatch_.noteAnnouncement();
+  if (!closing_) return;
+  index_.update(blocks_);
+  // The source end is on this machine when it opened the connection, the
+  // destination end when the connection came to it; on loopback both are.
+  closeAnnounced(connection.sourceAddress, connection.sourcePort, connection.destinationAddress,
+                 connection.destinationPort);
+  closeAnnounced(connection.destinationAddress, connection.destinationPort,
+                 connection.sourceAddress, connection.sourcePort);
+}
+
+void Guard::lost() {
+  activityWatch_.scanOnNextTick();
+}
+
+void Guard::closeAnnounced(std::uint32_t localAddress, std::uint16_t localPort,
+                           std::uint32_t remoteAddress, std::uint16_t remotePort) {
+  index_.match(static_cast<IpNumber>(remoteAddress), announcedSlots_);
+  if (announcedSlots_.empty()) return;
+  if (!table_.find(localAddress, localPort, remoteAddress, remotePort, announcedFound_).ok()) {
+    // What could not be looked up now, the next tick's scan finds.
+    activityWatch_.scanOnNextTick();
+    return;
+  }
+  for (const Connection& found : announcedFound_) {
+    for (const int slot : announcedSlots_) close(found, blocks_.slot(slot));
+  }
+}
+
 void Guard::close(const Connection& connection, const BlockEntry& entry) {
   const Outcome outcome = table_.close(connection);
   // Already gone counts too: a second entry holding the same address finds

@@ -32,7 +32,7 @@ class GuardListener {
                        const std::string& reason, bool privilegeMissing) = 0;
 };
 
-class Guard {
+class Guard : private ConnectionAnnouncements {
  public:
   // table, blocks and listener must outlive the guard. letEventsRun, when
   // given, runs once at the end of every scan, so that a window stays
@@ -47,8 +47,16 @@ class Guard {
   // per connection). With closing off nothing is asked and nothing told.
   void scanConnections();
   // One tick of the timer: scans when the table's activity changed since the
-  // previous tick, or when the previous scan's snapshot failed.
+  // previous tick, or when the previous scan's snapshot failed. While new
+  // connections are announced, see ActivityWatch for when it scans.
   void tick() { activityWatch_.tick(); }
+
+  // Asks the table to announce new connections, so that each is matched and
+  // closed as it opens instead of at the next scan: the same closes, the same
+  // listener calls. Done when announcements come; otherwise why not, and the
+  // guard scans on ticks alone. Lost announcements bring a scan on the next
+  // tick.
+  Outcome watchNewConnections();
 
   // Forced closing; on when the guard is made.
   void setClosing(bool on) { closing_ = on; }
@@ -65,6 +73,11 @@ class Guard {
     std::size_t operator()(const Connection& connection) const;
   };
 
+  void announced(const AnnouncedConnection& connection) override;
+  void lost() override;
+  // Closes the sockets with exactly these ends when the remote is blocked.
+  void closeAnnounced(std::uint32_t localAddress, std::uint16_t localPort,
+                      std::uint32_t remoteAddress, std::uint16_t remotePort);
   void close(const Connection& connection, const BlockEntry& entry);
 
   ConnectionTable& table_;
@@ -81,6 +94,9 @@ class Guard {
   // Reused by every scan so that a scan allocates only when the table grows.
   std::vector<Connection> connections_;
   std::vector<int> slots_;
+  // The same for announcements, which may come while a scan lets events run.
+  std::vector<Connection> announcedFound_;
+  std::vector<int> announcedSlots_;
 };
 
 }  // namespace hedgerow

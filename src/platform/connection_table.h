@@ -49,6 +49,27 @@ struct ConnectionActivity {
   bool operator==(const ConnectionActivity&) const = default;
 };
 
+// A new TCP connection over IPv4 as the system announces it: the addresses
+// and ports of its first packet. Either end, or both, may be on this machine.
+struct AnnouncedConnection {
+  std::uint32_t sourceAddress = 0;
+  std::uint16_t sourcePort = 0;
+  std::uint32_t destinationAddress = 0;
+  std::uint16_t destinationPort = 0;
+  bool operator==(const AnnouncedConnection&) const = default;
+};
+
+// Who hears the announcements; called on the user-interface thread, from its
+// event loop, never from inside a call into the table.
+class ConnectionAnnouncements {
+ public:
+  virtual ~ConnectionAnnouncements() = default;
+  virtual void announced(const AnnouncedConnection& connection) = 0;
+  // Some announcements were lost: whatever they named must be looked for in
+  // a snapshot.
+  virtual void lost() = 0;
+};
+
 // Not thread-safe: one user at a time (the user-interface thread).
 class ConnectionTable {
  public:
@@ -77,6 +98,35 @@ class ConnectionTable {
   // PrivilegeMissing, or Failed, with a sentence for the status pane that
   // says what is wrong and what fixes it.
   virtual Outcome closingPossible() { return Outcome::done(); }
+
+  // Starts announcing every new TCP connection over IPv4 (including IPv6
+  // sockets connected to IPv4 addresses) to listener as it opens, for as long
+  // as the table lives; listener must outlive it. Done when announcements
+  // come; otherwise a sentence that says why not, and the caller relies on
+  // snapshots alone (announcements that come anyway are still told).
+  virtual Outcome watchNewConnections(ConnectionAnnouncements& /*listener*/) {
+    return Outcome::failed("this system does not announce new connections");
+  }
+
+  // Replaces found with the sockets on this machine that have exactly these
+  // addresses and ports, as a snapshot would list them (tokens included):
+  // what an announced connection is closed through. Done with none found
+  // when there is no such socket. This one reads a whole snapshot; a binding
+  // that announces connections asks the system for just these.
+  virtual Outcome find(std::uint32_t localAddress, std::uint16_t localPort,
+                       std::uint32_t remoteAddress, std::uint16_t remotePort,
+                       std::vector<Connection>& found) {
+    found.clear();
+    std::vector<Connection> all;
+    const Outcome read = snapshot(all);
+    for (const Connection& c : all) {
+      if (c.localAddress == localAddress && c.localPort == localPort &&
+          c.remoteAddress == remoteAddress && c.remotePort == remotePort) {
+        found.push_back(c);
+      }
+    }
+    return read;
+  }
 
   // What the user can do to give the program at programPath the right to
   // close connections, as one sentence for the status pane.

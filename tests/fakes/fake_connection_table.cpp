@@ -43,6 +43,36 @@ Connection& FakeConnectionTable::connect(int a, int b, int c, int d) {
   return connections.back();
 }
 
+Outcome FakeConnectionTable::watchNewConnections(ConnectionAnnouncements& watcher) {
+  listener = &watcher;
+  return watchAnswer;
+}
+
+Outcome FakeConnectionTable::find(std::uint32_t localAddress, std::uint16_t localPort,
+                                  std::uint32_t remoteAddress, std::uint16_t remotePort,
+                                  std::vector<Connection>& found) {
+  found.clear();
+  if (findFailure) return *findFailure;
+  for (const Connection& c : connections) {
+    if (c.localAddress == localAddress && c.localPort == localPort &&
+        c.remoteAddress == remoteAddress && c.remotePort == remotePort) {
+      found.push_back(c);
+    }
+  }
+  return Outcome::done();
+}
+
+void FakeConnectionTable::announce(const Connection& connection) {
+  if (listener) {
+    listener->announced({connection.localAddress, connection.localPort, connection.remoteAddress,
+                         connection.remotePort});
+  }
+}
+
+void FakeConnectionTable::loseAnnouncements() {
+  if (listener) listener->lost();
+}
+
 void FakeConnectionTable::end(const Connection& connection) {
   std::erase(connections, connection);
   activityNow.currentConnections = connections.size();

@@ -26,12 +26,21 @@ class FakeConnectionTable : public ConnectionTable {
   std::string privilegeAdvice(const std::string& programPath) const override {
     return "Grant " + programPath + " the right to close connections.";
   }
+  // Remembers the listener and answers watchAnswer.
+  Outcome watchNewConnections(ConnectionAnnouncements& listener) override;
+  // The connections with exactly these ends; fails with findFailure when set.
+  Outcome find(std::uint32_t localAddress, std::uint16_t localPort, std::uint32_t remoteAddress,
+               std::uint16_t remotePort, std::vector<Connection>& found) override;
 
   // Opens a connection from 127.0.0.1 to remote a.b.c.d:80 (an active open)
   // and returns its entry.
   Connection& connect(int a, int b, int c, int d);
   // Removes a connection without a close request, as when its program ends it.
   void end(const Connection& connection);
+  // Tells the watching listener, as the event loop would, that connection
+  // opened: announced from its local end to its remote end.
+  void announce(const Connection& connection);
+  void loseAnnouncements();
 
   std::vector<Connection> connections;
   std::vector<Connection> closeRequests;
@@ -40,6 +49,9 @@ class FakeConnectionTable : public ConnectionTable {
   std::optional<Outcome> snapshotFailure;
   std::optional<Outcome> closeAnswer;
   Outcome closingAnswer = Outcome::done();
+  Outcome watchAnswer = Outcome::done();
+  std::optional<Outcome> findFailure;
+  ConnectionAnnouncements* listener = nullptr;
 
  private:
   std::uint64_t nextIdentity_ = 0;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "blocklist/ip_number.h"
 #include "fakes/fake_connection_table.h"
+#include "guard/activity_watch.h"
 #include "guard/address_text.h"
 
 namespace hedgerow {
@@ -35,8 +37,8 @@ class GuardTest : public ::testing::Test {
     put(blocks.count(), profile, from, to);
   }
   void put(int slot, const std::string& profile, const std::string& from, const std::string& to) {
-    blocks.setSlot(
-        slot, BlockEntry{profile + ":" + from + "-" + to, profile, *parseIpNumber(from), *parseIpNumber(to)});
+    blocks.setSlot(slot, BlockEntry{profile + ":" + from + "-" + to, profile, *parseIpNumber(from),
+                                    *parseIpNumber(to)});
   }
   std::vector<std::uint32_t> remoteAddressesLeft() const {
     std::vector<std::uint32_t> left;
@@ -247,6 +249,98 @@ TEST_F(GuardTest, TickDuringTheScanDoesNotScanAgain) {
   table.connect(10, 0, 0, 1);
   nested.tick();
   EXPECT_EQ(table.snapshots, 1);
+}
+
+TEST_F(GuardTest, AnnouncedConnectionsAreClosedAtOnceWhenEitherEndIsBlocked) {
+  block("Evil", "10.0.0.0", "10.0.0.255");
+  ASSERT_TRUE(guard.watchNewConnections().ok());
+  const Connection outgoing = table.connect(10, 0, 0, 5);
+  const Connection harmless = table.connect(192, 168, 0, 1);
+  // Someone at a blocked address connected to this machine's port 22.
+  Connection incoming;
+  incoming.localAddress = addressOf(127, 0, 0, 1);
+  incoming.localPort = 22;
+  incoming.remoteAddress = addressOf(10, 0, 0, 9);
+  incoming.remotePort = 50000;
+  incoming.token.identity = 99;
+  table.connections.push_back(incoming);
+
+  table.announce(outgoing);
+  table.announce(harmless);
+  table.listener->announced(
+      {incoming.remoteAddress, incoming.remotePort, incoming.localAddress, incoming.localPort});
+  EXPECT_EQ(table.snapshots, 0) << "an announcement is looked up, not scanned for";
+  EXPECT_EQ(table.closeRequests, (std::vector<Connection>{outgoing, incoming}));
+  EXPECT_EQ(listener.lines, (Lines{"closed 10.0.0.5 - Evil", "closed 10.0.0.9 - Evil"}));
+  EXPECT_EQ(remoteAddressesLeft(), (std::vector<std::uint32_t>{harmless.remoteAddress}));
+
+  // Gone before it could be closed: nothing found, nothing told.
+  Connection ended = table.connect(10, 0, 0, 6);
+  table.end(ended);
+  table.announce(ended);
+  guard.setClosing(false);
+  table.announce(table.connect(10, 0, 0, 7));
+  EXPECT_EQ(listener.lines.size(), 2u);
+}
+
+TEST_F(GuardTest, WhileAnnouncementsComeTicksScanOnlyForWhatTheyMiss) {
+  block("Evil", "10.0.0.0", "10.0.0.255");
+  ASSERT_TRUE(guard.watchNewConnections().ok());
+  guard.tick();  // the first tick looks at what opened before the watch
+  const int first = table.snapshots;
+
+  table.announce(table.connect(192, 168, 0, 1));
+  guard.tick();
+  EXPECT_EQ(table.snapshots, first) << "the announcement told of the change";
+
+  table.connect(10, 0, 0, 5);  // opened without an announcement
+  guard.tick();
+  EXPECT_EQ(table.snapshots, first + 1);
+  EXPECT_TRUE(remoteAddressesLeft() == std::vector<std::uint32_t>{addressOf(192, 168, 0, 1)});
+
+  table.loseAnnouncements();
+  guard.tick();
+  EXPECT_EQ(table.snapshots, first + 2) << "lost announcements bring a scan";
+
+  table.findFailure = Outcome::failed("no lookup");
+  table.announce(table.connect(10, 0, 0, 6));
+  EXPECT_EQ(table.snapshots, first + 2);
+  table.findFailure.reset();
+  guard.tick();
+  EXPECT_EQ(table.snapshots, first + 3) << "a failed lookup is made good by a scan";
+  EXPECT_EQ(listener.lines, (Lines{"closed 10.0.0.5 - Evil", "closed 10.0.0.6 - Evil"}));
+}
+
+TEST_F(GuardTest, WithoutAnnouncementsTicksScanAsBefore) {
+  table.watchAnswer = Outcome::failed("connection tracking is off");
+  EXPECT_EQ(guard.watchNewConnections().reason(), "connection tracking is off");
+  table.announce(table.connect(192, 168, 0, 1));  // told anyway: no reason to skip the scan
+  guard.tick();
+  EXPECT_EQ(table.snapshots, 1);
+}
+
+TEST(ActivityWatch, WhileAnnouncementsComeScansAtLeastEverySweepInterval) {
+  fakes::FakeConnectionTable table;
+  ActivityWatch::Clock::time_point now{};
+  int scans = 0;
+  ActivityWatch watch(
+      table, [&] { ++scans; }, [&] { return now; });
+  watch.setAnnouncementsCome(true);
+  now += std::chrono::hours(1);
+  watch.tick();
+  EXPECT_EQ(scans, 1);
+  for (int i = 0; i < 3; ++i) {
+    now += ActivityWatch::kSweepInterval / 4;
+    watch.noteAnnouncement();
+    ++table.activityNow.activeOpens;
+    watch.tick();
+  }
+  EXPECT_EQ(scans, 1);
+  now += ActivityWatch::kSweepInterval / 4;
+  watch.tick();
+  EXPECT_EQ(scans, 2) << "the sweep comes even when nothing seems to move";
+  watch.tick();
+  EXPECT_EQ(scans, 2);
 }
 
 TEST(GuardAggression, SetsTheTickInterval) {
