@@ -71,6 +71,7 @@ void MainWindow::start() {
   } catch (...) {
   }
   platform_.ui.doEvents();
+  startWatching();
   guardTimer_->setEnabled(true);
   try {
     loadSettings();

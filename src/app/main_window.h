@@ -61,6 +61,9 @@ class MainWindow : private GuardListener {
   // The guard and its controls: the closing switch with its indicator, the
   // aggression slider with its label, and the timer.
   void scanConnections();
+  // Asks for new connections as they open, and says which way the guard
+  // finds them.
+  void startWatching();
   void onGuardTimer();
   void onClosingSwitched();
   void onAggressionChanged();

@@ -1,10 +1,20 @@
 // The guard's controls on the main window, and what the guard tells it.
 #include "app/main_window.h"
+#include "app/texts.h"
 
 namespace hedgerow {
 
 void MainWindow::scanConnections() {
   guard_->scanConnections();
+}
+
+void MainWindow::startWatching() {
+  const Outcome watch = guard_->watchNewConnections();
+  if (watch.ok()) {
+    status_->append(std::string(kWatchingAnnouncementsLine) + "\r\n");
+  } else {
+    status_->append(std::string(kReadingOnTicksLine) + " (" + watch.reason() + ").\r\n");
+  }
 }
 
 void MainWindow::onGuardTimer() {

@@ -27,4 +27,11 @@ inline constexpr const char* kGuardOffDescription =
 inline constexpr const char* kGuardCannotCloseDescription =
     "Guard on, but it cannot close connections.";
 
+// How the guard finds new connections, said once at start.
+inline constexpr const char* kWatchingAnnouncementsLine =
+    "Guard: each new connection is checked as it opens; the whole connection table is read "
+    "again every 2 seconds.";
+inline constexpr const char* kReadingOnTicksLine =
+    "Guard: new connections are found by reading the connection table on every tick";
+
 }  // namespace hedgerow

@@ -7,6 +7,7 @@
 
 #include "app/block_list_file.h"
 #include "app/main_window.h"
+#include "app/texts.h"
 #include "fakes/fake_platform.h"
 
 namespace hedgerow {
@@ -56,7 +57,7 @@ TEST_F(MainWindowFilesTest, AMissingListIsCreatedEmptyAndNothingIsReported) {
   MainWindow form(fake.platform(), *table);
   form.start();
   EXPECT_EQ(fake.files.contents.at(kListPath), "");
-  EXPECT_EQ(text2(), kHeader);
+  EXPECT_EQ(text2(), std::string(kHeader) + kWatchingAnnouncementsLine + "\r\n");
   EXPECT_EQ(controls().rangeCount.caption(), "0");
   EXPECT_EQ(controls().addressCount.caption(), "0");
   EXPECT_EQ(fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).refreshes, 0);
@@ -68,7 +69,8 @@ TEST_F(MainWindowFilesTest, TheLoadIsReportedCountedAndListed) {
   form.start();
   EXPECT_EQ(text2(), std::string(kHeader) +
                          "Failed to read 1 lines.\r\n"
-                         "Successfully loaded 16777217 IPs from 2 profiles.\r\n\r\n");
+                         "Successfully loaded 16777217 IPs from 2 profiles.\r\n\r\n" +
+                         kWatchingAnnouncementsLine + "\r\n");
   EXPECT_EQ(controls().rangeCount.caption(), "2");
   EXPECT_EQ(controls().addressCount.caption(), "16777217");
   EXPECT_EQ(fakes::fakeOf(bindMainWindowControls(fake.main()).blockList).rows(),

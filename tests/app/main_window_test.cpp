@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,16 @@ class MainWindowTest : public ::testing::Test {
   BlockTable table;
 };
 
+TEST_F(MainWindowTest, StartUpSaysWhenNewConnectionsAreFoundOnlyByReadingTheTable) {
+  fake.connectionTable.watchAnswer = Outcome::failed("connection tracking is off");
+  MainWindow form(fake.platform(), table);
+  form.start();
+  const std::string text = bindMainWindowControls(fake.main()).statusPane.text();
+  EXPECT_TRUE(
+      text.ends_with(std::string(kReadingOnTicksLine) + " (connection tracking is off).\r\n"))
+      << text;
+}
+
 TEST_F(MainWindowTest, StartUpWritesTheHeaderAndStartsTheGuard) {
   MainWindow form(fake.platform(), table);
   EXPECT_FALSE(form.guardTimer().enabled());
@@ -23,7 +34,8 @@ TEST_F(MainWindowTest, StartUpWritesTheHeaderAndStartsTheGuard) {
   form.start();
   auto& main = fake.main();
   EXPECT_EQ(bindMainWindowControls(main).statusPane.text(),
-            "Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n");
+            std::string("Hedgerow v2.0 Alpha\r\nhttps://hedgerow.example.org/\r\n\r\n") +
+                kWatchingAnnouncementsLine + "\r\n");
   EXPECT_EQ(bindMainWindowControls(main).guardIndicator.image(), ImageId::GuardOn);
   EXPECT_EQ(fake.process.priorityRaises, 1);
   EXPECT_TRUE(form.guardTimer().enabled());

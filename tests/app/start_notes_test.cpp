@@ -1,6 +1,7 @@
 // What start-up says under the header: where the files are, what the process
 // gave up, and whether connections can be closed at all.
 #include "app/start_notes.h"
+#include "app/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST_F(StartNotesTest, NotesAndTheClosingAdviceFollowTheHeaderAndTheAdviceIsNotR
 TEST_F(StartNotesTest, NothingIsAddedWhenAllIsWell) {
   MainWindow form(fake.platform(), table);
   form.start();
-  EXPECT_EQ(pane(), kHeader);
+  EXPECT_EQ(pane(), std::string(kHeader) + kWatchingAnnouncementsLine + "\r\n");
 }
 
 }  // namespace
