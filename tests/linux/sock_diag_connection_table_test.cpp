@@ -122,6 +122,14 @@ TEST(SockDiagConnectionTable, TokenHoldsTheSocketCookieAndFamily) {
   EXPECT_NE(plainEnd->token.identity, dualStackEnd->token.identity);
   EXPECT_EQ(plainEnd->token.variant, 0u);
   EXPECT_EQ(dualStackEnd->token.variant, SockDiagConnectionTable::kMappedIpv6);
+  // The lookup of one connection finds the dual-stack socket by its IPv4 numbers too.
+  std::vector<Connection> found;
+  const Connection& wanted = *dualStackEnd;
+  ASSERT_TRUE(table
+                  .find(wanted.localAddress, wanted.localPort, wanted.remoteAddress,
+                        wanted.remotePort, found)
+                  .ok());
+  EXPECT_EQ(found, std::vector<Connection>{wanted});
 }
 
 // The one-walk read and the family-by-family read see the same sockets.

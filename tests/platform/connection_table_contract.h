@@ -139,12 +139,30 @@ TYPED_TEST_P(ConnectionTableContract, ClosingIsPossibleWhereACloseWorksAndAdvice
   EXPECT_FALSE(this->harness.table().privilegeAdvice("/opt/hedgerow/hedgerow").empty());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(ConnectionTableContract,
-                            ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst,
-                            ListsEveryConnectionHoweverManyInAddressOrder,
-                            CloseEndsExactlyThatConnection,
-                            CloseOfAConnectionThatEndedIsAlreadyGone,
-                            ActivityMovesWhenAConnectionOpens,
-                            ClosingIsPossibleWhereACloseWorksAndAdviceIsGiven);
+// What an announced connection is closed through: the very row a snapshot
+// lists, and never the listener that holds the same local port.
+TYPED_TEST_P(ConnectionTableContract, FindGivesTheRowASnapshotListsAndNothingElse) {
+  const Connection listener = this->harness.listen();
+  const Connection client = this->harness.connect(listener).first;
+  const Connection server = this->serverEndOf(client);
+  std::vector<Connection> found;
+  for (const Connection& end : {client, server}) {
+    EXPECT_EQ(this->harness.table().find(end.localAddress, end.localPort, end.remoteAddress,
+                                         end.remotePort, found),
+              Outcome::done());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], this->find(end));
+  }
+  EXPECT_EQ(this->harness.table().find(server.localAddress, server.localPort, server.remoteAddress,
+                                       static_cast<std::uint16_t>(server.remotePort ^ 1), found),
+            Outcome::done());
+  EXPECT_TRUE(found.empty());
+}
+
+REGISTER_TYPED_TEST_SUITE_P(
+    ConnectionTableContract, ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst,
+    ListsEveryConnectionHoweverManyInAddressOrder, CloseEndsExactlyThatConnection,
+    CloseOfAConnectionThatEndedIsAlreadyGone, ActivityMovesWhenAConnectionOpens,
+    ClosingIsPossibleWhereACloseWorksAndAdviceIsGiven, FindGivesTheRowASnapshotListsAndNothingElse);
 
 }  // namespace hedgerow

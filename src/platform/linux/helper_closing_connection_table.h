@@ -72,6 +72,11 @@ class HelperClosingConnectionTable : public ConnectionTable {
   // runs takes effect without a restart.
   Outcome close(const Connection& connection) override;
   ConnectionActivity activity() override;
+  // Looked up by the table, which needs no privilege for it.
+  Outcome find(std::uint32_t localAddress, std::uint16_t localPort, std::uint32_t remoteAddress,
+               std::uint16_t remotePort, std::vector<Connection>& found) override {
+    return table_.find(localAddress, localPort, remoteAddress, remotePort, found);
+  }
   // Starts the helper if need be: Done when it holds CAP_NET_ADMIN,
   // otherwise PrivilegeMissing (or Failed) with closeHelperAdvice.
   Outcome closingPossible() override;

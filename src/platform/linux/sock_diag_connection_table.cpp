@@ -243,6 +243,38 @@ void SockDiagConnectionTable::add(const void* data, std::vector<Connection>& con
   connections.push_back(connection);
 }
 
+Outcome SockDiagConnectionTable::find(std::uint32_t localAddress, std::uint16_t localPort,
+                                      std::uint32_t remoteAddress, std::uint16_t remotePort,
+                                      std::vector<Connection>& found) {
+  found.clear();
+  if (dumpSocket_ < 0) return Outcome::failed(std::strerror(EBADF));
+  inet_diag_sockid id{};
+  id.idiag_src[0] = htonl(localAddress);
+  id.idiag_dst[0] = htonl(remoteAddress);
+  id.idiag_sport = htons(localPort);
+  id.idiag_dport = htons(remotePort);
+  id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  const std::uint32_t sequence = ++sequence_;
+  // Asked for one socket, the kernel answers with it and then the
+  // acknowledgement, or with an error alone. An IPv4 lookup also finds a
+  // dual-stack socket on these addresses, answered as IPv6.
+  const auto request = makeRequest(SOCK_DIAG_BY_FAMILY, NLM_F_ACK, AF_INET, id, sequence);
+  int error = sendRequest(dumpSocket_, request);
+  if (error == 0) {
+    error = readReplies(dumpSocket_, replies_, sequence, true,
+                        [&](const void* message) { add(message, found); });
+  }
+  // With no connection on these addresses the kernel may answer with the
+  // listener on the local port: that is never the one asked for.
+  std::erase_if(found, [&](const Connection& c) {
+    return c.localAddress != localAddress || c.localPort != localPort ||
+           c.remoteAddress != remoteAddress || c.remotePort != remotePort;
+  });
+  if (error == 0 || error == ENOENT) return Outcome::done();
+  found.clear();
+  return Outcome::failed(std::string("could not look up a connection: ") + std::strerror(error));
+}
+
 Outcome SockDiagConnectionTable::close(const Connection& connection) {
   const ConnectionToken& token = connection.token;
   // Without the cookie the kernel would take whatever socket holds the

@@ -39,6 +39,10 @@ class SockDiagConnectionTable : public ConnectionTable {
   // runs as root closes this way; any other goes through the close helper
   // (HelperClosingConnectionTable).
   Outcome close(const Connection& connection) override;
+  // Asks the kernel for the one socket on these addresses, without a dump;
+  // needs no privilege.
+  Outcome find(std::uint32_t localAddress, std::uint16_t localPort, std::uint32_t remoteAddress,
+               std::uint16_t remotePort, std::vector<Connection>& found) override;
   // Done while the process holds CAP_NET_ADMIN.
   Outcome closingPossible() override;
   // ActiveOpens, PassiveOpens and CurrEstab of the Tcp line in
