@@ -1,11 +1,14 @@
 #include "platform/linux/helper_closing_connection_table.h"
 
 #include <fcntl.h>
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,11 +105,16 @@ std::string closeHelperAdvice(CloseHelperProblem problem, const std::string& hel
 }
 
 HelperClosingConnectionTable::HelperClosingConnectionTable(ConnectionTable& table,
-                                                           std::string helperPath)
-    : table_(table), helperPath_(std::move(helperPath)) {}
+                                                           std::string helperPath,
+                                                           WatchDescriptor watchDescriptor)
+    : table_(table),
+      helperPath_(std::move(helperPath)),
+      watchDescriptor_(std::move(watchDescriptor)) {}
 
 HelperClosingConnectionTable::~HelperClosingConnectionTable() {
   stop();
+  wakeWatch_.reset();
+  if (wake_ >= 0) ::close(wake_);
 }
 
 Outcome HelperClosingConnectionTable::snapshot(std::vector<Connection>& connections) {
@@ -118,6 +126,7 @@ ConnectionActivity HelperClosingConnectionTable::activity() {
 }
 
 void HelperClosingConnectionTable::stop() {
+  channelWatch_.reset();
   if (channel_ >= 0) ::close(channel_);
   channel_ = -1;
   if (helper_ > 0) {
@@ -203,6 +212,16 @@ void HelperClosingConnectionTable::start() {
   if (ready->refusal == Refusal::PrivilegeMissing) {
     problem_ = CloseHelperProblem::NoCapability;
     detail_ = ready->reason;
+    return;
+  }
+  if (watchDescriptor_) {
+    channelWatch_ = watchDescriptor_(channel_, [this] { readAnnouncements(); });
+  }
+  if (listener_) {
+    // A helper started afresh watches again; what opened meanwhile was not
+    // announced.
+    keep(ConnectionNotice{ConnectionNotice::Kind::Lost});
+    askToWatch();
   }
 }
 
@@ -227,6 +246,10 @@ std::optional<CloseAnswer> HelperClosingConnectionTable::await(std::uint32_t seq
       return std::nullopt;
     }
     const std::size_t length = std::min(static_cast<std::size_t>(got), sizeof(buffer));
+    if (const auto notice = parseConnectionNotice(std::string_view(buffer, length))) {
+      keep(*notice);
+      continue;
+    }
     const auto answer = parseCloseAnswer(std::string_view(buffer, length));
     if (!answer) {
       detail_ = "an answer it could not read";
@@ -264,7 +287,7 @@ Outcome HelperClosingConnectionTable::close(const Connection& connection) {
     }
   }
   CloseRequest request;
-  request.sequence = ++sequence_ == 0 ? ++sequence_ : sequence_;
+  request.sequence = nextSequence();
   request.localAddress = connection.localAddress;
   request.localPort = connection.localPort;
   request.remoteAddress = connection.remoteAddress;
@@ -304,10 +327,197 @@ Outcome HelperClosingConnectionTable::close(const Connection& connection) {
         return Outcome::privilegeMissing(answer->reason);
       }
       return Outcome::failed(answer->reason);
-    case CloseAnswerKind::Ready:
+    default:
       break;
   }
   return Outcome::failed("the close helper answered out of turn");
+}
+
+std::uint32_t HelperClosingConnectionTable::nextSequence() {
+  return ++sequence_ == 0 ? ++sequence_ : sequence_;
+}
+
+Outcome HelperClosingConnectionTable::watchNewConnections(ConnectionAnnouncements& listener) {
+  listener_ = &listener;
+  if (!watchDescriptor_) return Outcome::failed("nothing here can hear announcements");
+  if (wake_ < 0) {
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ >= 0) wakeWatch_ = watchDescriptor_(wake_, [this] { readAnnouncements(); });
+  }
+  if (!closingPossible().ok()) return Outcome::failed("the close helper is not running");
+  const Outcome asked = askToWatch();
+  if (!asked.ok()) return asked;
+  return probeAnnouncements();
+}
+
+Outcome HelperClosingConnectionTable::askToWatch() {
+  CloseRequest request;
+  request.kind = CloseRequestKind::Watch;
+  request.sequence = nextSequence();
+  const std::string bytes = encodeCloseRequest(request);
+  ssize_t sent = -1;
+  do {
+    sent = ::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  std::optional<CloseAnswer> answer;
+  if (sent == static_cast<ssize_t>(bytes.size())) {
+    answer = await(request.sequence);
+  } else {
+    detail_ = std::strerror(errno);
+  }
+  if (!answer) {
+    const std::string why = detail_;
+    stop();
+    started_ = false;
+    return Outcome::failed("the close helper did not answer (" + why + ")");
+  }
+  if (answer->kind == CloseAnswerKind::Watching) return Outcome::done();
+  return Outcome::failed("the close helper cannot watch new connections: " + answer->reason);
+}
+
+namespace {
+
+struct LoopbackEnd {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+};
+
+std::optional<LoopbackEnd> nameOf(int socket) {
+  sockaddr_in name{};
+  socklen_t length = sizeof(name);
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&name), &length) != 0) return std::nullopt;
+  return LoopbackEnd{ntohl(name.sin_addr.s_addr), ntohs(name.sin_port)};
+}
+
+// Both ends of one connection on 127.0.0.1, closed with a reset so that
+// nothing of them stays in the table.
+class ProbeConnection {
+ public:
+  ProbeConnection() {
+    server_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (server_ < 0 || client_ < 0 ||
+        ::bind(server_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(server_, 1) != 0) {
+      return;
+    }
+    const auto listening = nameOf(server_);
+    if (!listening) return;
+    address.sin_port = htons(listening->port);
+    if (::connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return;
+    const auto connected = nameOf(client_);
+    if (!connected) return;
+    server = *listening;
+    client = *connected;
+    made = true;
+  }
+  ~ProbeConnection() {
+    if (client_ >= 0) {
+      const linger now{1, 0};
+      ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+      ::close(client_);
+    }
+    if (server_ >= 0) ::close(server_);
+  }
+  ProbeConnection(const ProbeConnection&) = delete;
+  ProbeConnection& operator=(const ProbeConnection&) = delete;
+
+  bool made = false;
+  LoopbackEnd client, server;
+
+ private:
+  int server_ = -1;
+  int client_ = -1;
+};
+
+}  // namespace
+
+Outcome HelperClosingConnectionTable::probeAnnouncements() {
+  const ProbeConnection probe;
+  if (!probe.made) {
+    return Outcome::failed(std::string("could not make a loopback connection to try it: ") +
+                           std::strerror(errno));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kProbeWait;
+  char buffer[kLongestCloseAnswer + 1];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || channel_ < 0) break;
+    pollfd waiting{channel_, POLLIN, 0};
+    if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t got = ::recv(channel_, buffer, sizeof(buffer), MSG_DONTWAIT | MSG_TRUNC);
+    if (got <= 0) continue;
+    const std::size_t length = std::min(static_cast<std::size_t>(got), sizeof(buffer));
+    const auto notice = parseConnectionNotice(std::string_view(buffer, length));
+    if (!notice) continue;  // a late answer
+    if (notice->kind == ConnectionNotice::Kind::NewConnection &&
+        notice->sourceAddress == probe.client.address &&
+        notice->sourcePort == probe.client.port &&
+        notice->destinationAddress == probe.server.address &&
+        notice->destinationPort == probe.server.port) {
+      return Outcome::done();
+    }
+    keep(*notice);
+  }
+  return Outcome::failed(
+      "connection tracking is off here (no firewall rule uses it), so the system announces no "
+      "new connections");
+}
+
+void HelperClosingConnectionTable::keep(const ConnectionNotice& notice) {
+  pending_.push_back(notice);
+  if (wake_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof(one));
+  }
+}
+
+void HelperClosingConnectionTable::tell(const ConnectionNotice& notice) {
+  if (!listener_) return;
+  if (notice.kind == ConnectionNotice::Kind::Lost) {
+    listener_->lost();
+    return;
+  }
+  listener_->announced({notice.sourceAddress, notice.sourcePort, notice.destinationAddress,
+                        notice.destinationPort});
+}
+
+void HelperClosingConnectionTable::readAnnouncements() {
+  // What a close asked on the way reads comes to the loop below.
+  if (reading_) return;
+  reading_ = true;
+  if (wake_ >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(wake_, &count, sizeof(count));
+  }
+  char buffer[kLongestCloseAnswer + 1];
+  for (;;) {
+    if (!pending_.empty()) {
+      const ConnectionNotice notice = pending_.front();
+      pending_.pop_front();
+      tell(notice);
+      continue;
+    }
+    if (channel_ < 0) break;
+    const ssize_t got = ::recv(channel_, buffer, sizeof(buffer), MSG_DONTWAIT | MSG_TRUNC);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    if (got == 0) {
+      // The helper ended. The next close starts it again (and it watches
+      // again); until then the guard's scans find what was not announced.
+      stop();
+      started_ = false;
+      if (listener_) listener_->lost();
+      break;
+    }
+    const std::size_t length = std::min(static_cast<std::size_t>(got), sizeof(buffer));
+    if (const auto notice = parseConnectionNotice(std::string_view(buffer, length))) tell(*notice);
+  }
+  reading_ = false;
 }
 
 CloseHelperSetup HelperClosingConnectionTable::setup() const {

@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,10 +58,25 @@ struct CloseHelperSetup {
 std::string closeHelperAdvice(CloseHelperProblem problem, const std::string& helperPath,
                               const CloseHelperSetup& setup, const std::string& detail);
 
+// A descriptor being watched for something to read, for as long as the
+// object lives.
+class DescriptorWatch {
+ public:
+  virtual ~DescriptorWatch() = default;
+};
+
+// How the table reaches the program's event loop: calls readable (on the
+// user-interface thread) whenever descriptor has something to read. Qt's
+// loop in the program, a poll loop in tests.
+using WatchDescriptor = std::function<std::unique_ptr<DescriptorWatch>(
+    int descriptor, std::function<void()> readable)>;
+
 class HelperClosingConnectionTable : public ConnectionTable {
  public:
-  // Reads go to table (which must outlive this); closes to the helper at helperPath.
-  HelperClosingConnectionTable(ConnectionTable& table, std::string helperPath);
+  // Reads go to table (which must outlive this); closes to the helper at
+  // helperPath. Without watchDescriptor no announcements can be heard.
+  HelperClosingConnectionTable(ConnectionTable& table, std::string helperPath,
+                               WatchDescriptor watchDescriptor = {});
   // Closes the channel, so the helper ends, and reaps it.
   ~HelperClosingConnectionTable() override;
   HelperClosingConnectionTable(const HelperClosingConnectionTable&) = delete;
@@ -81,15 +99,34 @@ class HelperClosingConnectionTable : public ConnectionTable {
   // otherwise PrivilegeMissing (or Failed) with closeHelperAdvice.
   Outcome closingPossible() override;
   std::string privilegeAdvice(const std::string& programPath) const override;
+  // Asks the helper to pass on the kernel's connection-tracking events for
+  // new connections, then makes one loopback connection of its own to see
+  // that they come: tracking runs only where a firewall rule uses it. Done
+  // when the probe was announced; otherwise why not. The helper keeps
+  // watching either way (and again after a restart, which counts as lost
+  // announcements), so events that start to come later are still told.
+  Outcome watchNewConnections(ConnectionAnnouncements& listener) override;
 
   // How long an answer may take.
   static constexpr std::chrono::milliseconds kAnswerWait{3000};
+  // How long the probe's announcement may take.
+  static constexpr std::chrono::milliseconds kProbeWait{250};
 
  private:
   // Starts the helper and reads its Ready; sets problem_ when it fails.
   void start();
   void stop();
+  // The helper's answer to request sequence. Announcements read on the way
+  // wait in pending_ for the event loop.
   std::optional<CloseAnswer> await(std::uint32_t sequence);
+  std::uint32_t nextSequence();
+  Outcome askToWatch();
+  Outcome probeAnnouncements();
+  // Reads and tells every announcement waiting; what the event loop runs.
+  void readAnnouncements();
+  // Keeps one read on the way to an answer, and asks the loop to tell it.
+  void keep(const ConnectionNotice& notice);
+  void tell(const ConnectionNotice& notice);
   CloseHelperSetup setup() const;
 
   ConnectionTable& table_;
@@ -101,6 +138,15 @@ class HelperClosingConnectionTable : public ConnectionTable {
   std::string detail_;
   bool started_ = false;
   std::chrono::steady_clock::time_point lastStart_;
+
+  WatchDescriptor watchDescriptor_;
+  ConnectionAnnouncements* listener_ = nullptr;
+  std::unique_ptr<DescriptorWatch> channelWatch_;
+  // Wakes the loop for announcements read while waiting for an answer.
+  int wake_ = -1;
+  std::unique_ptr<DescriptorWatch> wakeWatch_;
+  std::deque<ConnectionNotice> pending_;
+  bool reading_ = false;
 };
 
 }  // namespace hedgerow

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,29 @@ void catchEndSignals() {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+// Announcements from the close helper reach the guard through Qt's loop.
+class QtDescriptorWatch : public hedgerow::DescriptorWatch {
+ public:
+  QtDescriptorWatch(int descriptor, std::function<void()> readable)
+      : notifier_(new QSocketNotifier(descriptor, QSocketNotifier::Read)) {
+    QObject::connect(notifier_, &QSocketNotifier::activated,
+                     [readable = std::move(readable)] { readable(); });
+  }
+  // The watch may end inside its own call (a helper started afresh).
+  ~QtDescriptorWatch() override {
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+  }
+
+ private:
+  QSocketNotifier* notifier_;
+};
+
+std::unique_ptr<hedgerow::DescriptorWatch> watchWithQt(int descriptor,
+                                                        std::function<void()> readable) {
+  return std::make_unique<QtDescriptorWatch>(descriptor, std::move(readable));
+}
+
 std::string argumentsAfterProgram(int argc, char** argv) {
   std::string joined;
   for (int i = 1; i < argc; ++i) {
@@ -136,8 +160,8 @@ int main(int argc, char** argv) {
   PosixFiles files;
   // Only root closes connections itself; anyone else asks the close helper.
   SockDiagConnectionTable systemTable;
-  HelperClosingConnectionTable helperTable(systemTable,
-                                           closeHelperPath(process.programDirectory()));
+  HelperClosingConnectionTable helperTable(
+      systemTable, closeHelperPath(process.programDirectory()), watchWithQt);
   ConnectionTable& connectionTable =
       runsAsRoot() ? static_cast<ConnectionTable&>(systemTable) : helperTable;
   QtTrayIcon trayIcon;

@@ -1,0 +1,93 @@
+// The guard on the real system, closing through the real close helper: a
+// blocked connection is closed as connection tracking announces it, and by
+// the tick where nothing is announced. Each test runs in the test binary's
+// own network namespace and adds (and removes) its own firewall rule.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "blocklist/block_table.h"
+#include "blocklist/ip_number.h"
+#include "guard/guard.h"
+#include "loopback_support.h"
+#include "netns_support.h"
+#include "platform/linux/helper_closing_connection_table.h"
+#include "platform/linux/sock_diag_connection_table.h"
+#include "poll_loop.h"
+
+namespace hedgerow {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::connectTo;
+using testing::listenOn;
+using testing::readOutcome;
+
+class AnnouncedClosingTest : public ::testing::Test, public GuardListener {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+    blocks.setSlot(0, BlockEntry{"Blocked:127.0.0.9-127.0.0.9", "Blocked",
+                                 *parseIpNumber("127.0.0.9"), *parseIpNumber("127.0.0.9")});
+  }
+  void TearDown() override {
+    if (tracking_) std::system("nft delete table inet hedgerow_test");
+  }
+
+  // Connection tracking runs in a namespace only once a rule uses it.
+  void trackConnections() {
+    if (std::system("command -v nft >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs nft";
+    ASSERT_EQ(std::system("nft 'add table inet hedgerow_test; "
+                          "add chain inet hedgerow_test out { type filter hook output priority 0; "
+                          "}; add rule inet hedgerow_test out ct state new accept'"),
+              0);
+    tracking_ = true;
+  }
+
+  void closed(const std::string& address, const std::string& profile) override {
+    lines.push_back("closed " + address + " - " + profile);
+  }
+  void refused(const std::string& address, const std::string&, const std::string& reason,
+               bool) override {
+    lines.push_back("refused " + address + ": " + reason);
+  }
+
+  BlockTable blocks;
+  std::vector<std::string> lines;
+  SockDiagConnectionTable systemTable;
+  testing::PollLoop loop;
+  HelperClosingConnectionTable table{systemTable, HEDGEROW_CLOSE_HELPER_BINARY, loop.watcher()};
+  Guard guard{table, blocks, *this};
+
+ private:
+  bool tracking_ = false;
+};
+
+TEST_F(AnnouncedClosingTest, ABlockedConnectIsClosedAsItIsAnnouncedWithoutATick) {
+  trackConnections();
+  ASSERT_EQ(guard.watchNewConnections(), Outcome::done());
+  const auto allowed = connectTo(listenOn("127.0.0.2"));
+  const auto blocked = connectTo(listenOn("127.0.0.9"));
+  // No tick runs: only the announcement can bring the close.
+  EXPECT_TRUE(loop.runUntil([&] { return !lines.empty(); }, 3s));
+  EXPECT_EQ(lines, std::vector<std::string>{"closed 127.0.0.9 - Blocked"});
+  EXPECT_EQ(readOutcome(blocked.client.get()), "ECONNABORTED");
+  EXPECT_TRUE(testing::carriesData(allowed));
+}
+
+TEST_F(AnnouncedClosingTest, WithoutTrackingTheWatchSaysSoAndTheTickCloses) {
+  const Outcome watch = guard.watchNewConnections();
+  EXPECT_EQ(watch.kind(), Outcome::Kind::Failed);
+  EXPECT_NE(watch.reason().find("connection tracking is off"), std::string::npos)
+      << watch.reason();
+  const auto blocked = connectTo(listenOn("127.0.0.9"));
+  EXPECT_FALSE(loop.runUntil([&] { return !lines.empty(); }, 100ms)) << "nothing announced it";
+  EXPECT_TRUE(loop.runUntil([&] { return !lines.empty(); }, 3s, [&] { guard.tick(); }));
+  EXPECT_EQ(readOutcome(blocked.client.get()), "ECONNABORTED");
+}
+
+}  // namespace
+}  // namespace hedgerow
