@@ -180,7 +180,13 @@ def outer(program):
         script = os.path.join(work, "installed_program_test.py")
         shutil.copy(os.path.abspath(__file__), script)
         os.chmod(script, 0o644)
-        inner_command = ("ip link set lo up && exec setpriv --reuid=%d --regid=%d --groups=%d "
+        # Connection tracking on in the namespace (a rule that uses it), so
+        # that the guard hears of new connections through the helper.
+        tracking = shutil.which("nft") is not None
+        env["HEDGEROW_TEST_TRACKING"] = "1" if tracking else "0"
+        track = ("nft 'add table inet t; add chain inet t o { type filter hook output priority 0; }; "
+                 "add rule inet t o ct state new accept' && " if tracking else "")
+        inner_command = ("ip link set lo up && " + track + "exec setpriv --reuid=%d --regid=%d --groups=%d "
                          "--inh-caps=-all -- dbus-run-session -- %s %s %s %s %s" % (
                              nobody.pw_uid, nobody.pw_gid, gid, sys.executable, script, INNER,
                              binary, prefix))
@@ -289,6 +295,11 @@ def inner(binary, prefix):
         check("kept in " + data + ": Hedgerow is installed" in first, "no data directory note")
         check("dropped them all" in first, "no note about the dropped capabilities")
         check("cannot close" not in first, "the helper should be usable")
+        if os.environ.get("HEDGEROW_TEST_TRACKING") == "1":
+            check("each new connection is checked as it opens" in first,
+                  "new connections should be announced through the helper")
+        else:
+            check("reading the connection table on every tick" in first, "no word on the guard")
         with open("/proc/%d/status" % app.pid) as f:
             held = capability_lines(f.read())
         for name in ("CapInh", "CapPrm", "CapEff", "CapAmb"):
