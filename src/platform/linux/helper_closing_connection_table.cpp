@@ -305,6 +305,7 @@ Outcome HelperClosingConnectionTable::close(const Connection& connection) {
       }
       return Outcome::failed(answer->reason);
     case CloseAnswerKind::Ready:
+    case CloseAnswerKind::Watching:
       break;
   }
   return Outcome::failed("the close helper answered out of turn");
