@@ -341,6 +341,8 @@ TEST(CloseHelper, WatchingItAnnouncesEachNewConnectionAndStillAnswersEveryReques
   EXPECT_EQ(closed->kind, CloseAnswerKind::Closed);
   EXPECT_EQ(closed->sequence, 13u);
   EXPECT_EQ(helper.receiveBytes(200), std::nullopt) << "one notice per connection";
+  helper.endChannel();
+  EXPECT_EQ(helper.waitForExit(), 0) << "watching, it still ends with its channel";
 }
 
 TEST(CloseHelper, WhenTheChannelIsFullItDropsNoticesAndSaysSoButNeverAnAnswer) {
