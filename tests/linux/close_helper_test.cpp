@@ -263,12 +263,13 @@ class ConnectionTracking {
         break;
       }
     }
-    on_ = !nft_.empty() && run({"add", "table", "inet", kTable}) &&
+    tableAdded_ = !nft_.empty() && run({"add", "table", "inet", kTable});
+    on_ = tableAdded_ &&
           run({"add", "chain", "inet", kTable, "out", "{ type filter hook output priority 0; }"}) &&
           run({"add", "rule", "inet", kTable, "out", "ct", "state", "new", "accept"});
   }
   ~ConnectionTracking() {
-    if (!nft_.empty()) run({"delete", "table", "inet", kTable});
+    if (tableAdded_) run({"delete", "table", "inet", kTable});
   }
   bool nftFound() const { return !nft_.empty(); }
   bool on() const { return on_; }
@@ -290,6 +291,7 @@ class ConnectionTracking {
            WEXITSTATUS(status) == 0;
   }
   std::string nft_;
+  bool tableAdded_ = false;
   bool on_ = false;
 };
 
