@@ -24,6 +24,8 @@ test_packages=(
   # the Windows build and its tests under Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   googletest wine64 wine
+  # connection tracking for the close helper's watch tests
+  nftables
   # the fuzz targets (clang with its libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
 )

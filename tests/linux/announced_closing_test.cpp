@@ -81,8 +81,7 @@ TEST_F(AnnouncedClosingTest, ABlockedConnectIsClosedAsItIsAnnouncedWithoutATick)
 TEST_F(AnnouncedClosingTest, WithoutTrackingTheWatchSaysSoAndTheTickCloses) {
   const Outcome watch = guard.watchNewConnections();
   EXPECT_EQ(watch.kind(), Outcome::Kind::Failed);
-  EXPECT_NE(watch.reason().find("connection tracking is off"), std::string::npos)
-      << watch.reason();
+  EXPECT_NE(watch.reason().find("connection tracking is off"), std::string::npos) << watch.reason();
   const auto blocked = connectTo(listenOn("127.0.0.9"));
   EXPECT_FALSE(loop.runUntil([&] { return !lines.empty(); }, 100ms)) << "nothing announced it";
   EXPECT_TRUE(loop.runUntil([&] { return !lines.empty(); }, 3s, [&] { guard.tick(); }));

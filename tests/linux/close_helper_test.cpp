@@ -63,14 +63,28 @@ CloseRequest requestFor(const Connection& connection, std::uint32_t sequence) {
   return request;
 }
 
+CloseRequest watchRequest(std::uint32_t sequence) {
+  CloseRequest request;
+  request.kind = CloseRequestKind::Watch;
+  request.sequence = sequence;
+  return request;
+}
+
 // The helper started by hand, as Hedgerow starts it: channel on descriptor 3,
-// empty environment; optionally as another user and with one more open
-// descriptor that it must not keep.
+// empty environment; optionally as another user, with one more open
+// descriptor that it must not keep, or with a channel that holds only a few
+// unread messages.
 class RunningHelper {
  public:
-  explicit RunningHelper(std::optional<uid_t> user = std::nullopt, bool extraDescriptor = false) {
+  explicit RunningHelper(std::optional<uid_t> user = std::nullopt, bool extraDescriptor = false,
+                         int channelSendBuffer = 0) {
     int ends[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    if (channelSendBuffer > 0) {
+      EXPECT_EQ(::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &channelSendBuffer,
+                             sizeof(channelSendBuffer)),
+                0);
+    }
     int leak[2] = {-1, -1};
     if (extraDescriptor) {
       EXPECT_EQ(::pipe(leak), 0);
@@ -102,13 +116,24 @@ class RunningHelper {
     ASSERT_EQ(::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
-  std::optional<CloseAnswer> receive() {
+  // The next message, answer or notice, waiting at most waitMs for it.
+  std::optional<std::string> receiveBytes(int waitMs = 3000) {
     pollfd waiting{channel_, POLLIN, 0};
-    if (::poll(&waiting, 1, 3000) != 1) return std::nullopt;
+    if (::poll(&waiting, 1, waitMs) != 1) return std::nullopt;
     char buffer[kLongestCloseAnswer + 1];
     const ssize_t got = ::recv(channel_, buffer, sizeof(buffer), 0);
     if (got <= 0) return std::nullopt;
-    return parseCloseAnswer(std::string_view(buffer, static_cast<std::size_t>(got)));
+    return std::string(buffer, static_cast<std::size_t>(got));
+  }
+  std::optional<CloseAnswer> receive() {
+    const auto bytes = receiveBytes();
+    if (!bytes) return std::nullopt;
+    return parseCloseAnswer(*bytes);
+  }
+  std::size_t openDescriptors() const {
+    const auto folder = std::filesystem::path("/proc") / std::to_string(pid_) / "fd";
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
   }
   void endChannel() {
     if (channel_ >= 0) ::close(channel_);
@@ -219,6 +244,159 @@ TEST(CloseHelper, WithoutTheCapabilityItSaysSoAtOnceAndClosesNothing) {
   EXPECT_EQ(answer->kind, CloseAnswerKind::Refused);
   EXPECT_EQ(answer->refusal, Refusal::PrivilegeMissing);
   EXPECT_TRUE(carriesData(victim));
+  helper.sendBytes(encodeCloseRequest(watchRequest(2)));
+  const auto watching = helper.receive();
+  ASSERT_TRUE(watching);
+  EXPECT_EQ(watching->kind, CloseAnswerKind::Refused);
+  EXPECT_EQ(watching->refusal, Refusal::PrivilegeMissing);
+  EXPECT_EQ(watching->sequence, 2u);
+}
+
+// The kernel tracks connections in a namespace only while a ruleset there
+// uses tracking: this one, added with nft for the life of the object.
+class ConnectionTracking {
+ public:
+  ConnectionTracking() {
+    for (const char* path : {"/usr/sbin/nft", "/sbin/nft", "/usr/bin/nft"}) {
+      if (::access(path, X_OK) == 0) {
+        nft_ = path;
+        break;
+      }
+    }
+    tableAdded_ = !nft_.empty() && run({"add", "table", "inet", kTable});
+    on_ = tableAdded_ &&
+          run({"add", "chain", "inet", kTable, "out", "{ type filter hook output priority 0; }"}) &&
+          run({"add", "rule", "inet", kTable, "out", "ct", "state", "new", "accept"});
+  }
+  ~ConnectionTracking() {
+    if (tableAdded_) run({"delete", "table", "inet", kTable});
+  }
+  bool nftFound() const { return !nft_.empty(); }
+  bool on() const { return on_; }
+
+ private:
+  static constexpr const char* kTable = "hedgerow_test_tracking";
+  bool run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), nft_);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execv(nft_.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+  std::string nft_;
+  bool tableAdded_ = false;
+  bool on_ = false;
+};
+
+#define SKIP_UNLESS_TRACKING(tracking)                                                     \
+  do {                                                                                     \
+    if (!(tracking).nftFound())                                                            \
+      GTEST_SKIP() << "needs nft (package nftables) to make the kernel track connections"; \
+    ASSERT_TRUE((tracking).on()) << "nft could not add a ruleset that tracks connections"; \
+  } while (false)
+
+// The notice the helper should send for connection, from the client's own
+// addresses.
+ConnectionNotice noticeFor(const Listener& listener, const LoopbackConnection& connection) {
+  sockaddr_in client{};
+  socklen_t length = sizeof(client);
+  EXPECT_EQ(::getsockname(connection.client.get(), reinterpret_cast<sockaddr*>(&client), &length),
+            0);
+  return {ConnectionNotice::Kind::NewConnection, ntohl(client.sin_addr.s_addr),
+          ntohl(listener.address), ntohs(connection.clientPort), ntohs(listener.port)};
+}
+
+TEST(CloseHelper, WatchingItAnnouncesEachNewConnectionAndStillAnswersEveryRequest) {
+  SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+  ConnectionTracking tracking;
+  SKIP_UNLESS_TRACKING(tracking);
+  RunningHelper helper;
+  ASSERT_TRUE(helper.receive());
+  const std::size_t descriptors = helper.openDescriptors();
+  for (const std::uint32_t sequence : {11u, 12u}) {
+    helper.sendBytes(encodeCloseRequest(watchRequest(sequence)));
+    const auto watching = helper.receive();
+    ASSERT_TRUE(watching);
+    EXPECT_EQ(watching->kind, CloseAnswerKind::Watching) << watching->reason;
+    EXPECT_EQ(watching->sequence, sequence);
+  }
+  EXPECT_EQ(helper.openDescriptors(), descriptors + 1) << "one watch, however often asked";
+
+  const Listener listener = listenOn("127.0.0.2");
+  const LoopbackConnection victim = connectTo(listener);
+  const auto notice = helper.receiveBytes();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(parseConnectionNotice(*notice), noticeFor(listener, victim));
+
+  const auto end = listedClientEnd(listener, victim);
+  ASSERT_TRUE(end);
+  helper.sendBytes(encodeCloseRequest(requestFor(*end, 13)));
+  const auto closed = helper.receive();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->kind, CloseAnswerKind::Closed);
+  EXPECT_EQ(closed->sequence, 13u);
+  EXPECT_EQ(helper.receiveBytes(200), std::nullopt) << "one notice per connection";
+  helper.endChannel();
+  EXPECT_EQ(helper.waitForExit(), 0) << "watching, it still ends with its channel";
+}
+
+TEST(CloseHelper, WhenTheChannelIsFullItDropsNoticesAndSaysSoButNeverAnAnswer) {
+  SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+  ConnectionTracking tracking;
+  SKIP_UNLESS_TRACKING(tracking);
+  // Room for a handful of unread messages only.
+  RunningHelper helper(std::nullopt, false, 4096);
+  ASSERT_TRUE(helper.receive());
+  helper.sendBytes(encodeCloseRequest(watchRequest(1)));
+  ASSERT_EQ(helper.receive()->kind, CloseAnswerKind::Watching);
+
+  const Listener listener = listenOn("127.0.0.2");
+  constexpr int kConnections = 100;
+  for (int i = 0; i < kConnections; ++i) connectTo(listener);
+  const LoopbackConnection victim = connectTo(listener);
+  const auto end = listedClientEnd(listener, victim);
+  ASSERT_TRUE(end);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Sent while the channel is full: its answer waits for room, it is not dropped.
+  helper.sendBytes(encodeCloseRequest(requestFor(*end, 21)));
+
+  int newConnections = 0;
+  int losses = 0;
+  int answers = 0;
+  while (const auto bytes = helper.receiveBytes(500)) {
+    if (const auto answer = parseCloseAnswer(*bytes)) {
+      EXPECT_EQ(answer->kind, CloseAnswerKind::Closed);
+      EXPECT_EQ(answer->sequence, 21u);
+      ++answers;
+      continue;
+    }
+    const auto notice = parseConnectionNotice(*bytes);
+    ASSERT_TRUE(notice);
+    if (notice->kind == ConnectionNotice::Kind::Lost) {
+      ++losses;
+    } else {
+      EXPECT_EQ(losses, 0)
+          << "every notice after the loss was dropped too, as the channel was full";
+      ++newConnections;
+    }
+  }
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(losses, 1);
+  EXPECT_GT(newConnections, 0);
+  EXPECT_LT(newConnections, kConnections);
+
+  // With room again, the next connection is announced as usual.
+  const LoopbackConnection later = connectTo(listener);
+  const auto notice = helper.receiveBytes();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(parseConnectionNotice(*notice), noticeFor(listener, later));
 }
 
 TEST(CloseHelper, StartedWithoutAChannelItEndsAtOnce) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace hedgerow {
 namespace {
@@ -50,7 +51,8 @@ TEST(CloseProtocol, EveryMalformedRequestIsRefusedWithItsReason) {
       {good + good, "wrong length"},
       {with(0, "\x02"), "unknown version"},
       {with(1, std::string(1, '\0')), "unknown kind of request"},
-      {with(1, "\x02"), "unknown kind of request"},
+      {with(1, "\x03"), "unknown kind of request"},
+      {with(1, "\x02"), "a watch request names no connection"},
       {with(1, "\xff"), "unknown kind of request"},
       {with(2, std::string(1, '\0')), "unknown address family"},
       {with(2, "\x0a"), "unknown address family"},
@@ -70,6 +72,42 @@ TEST(CloseProtocol, EveryMalformedRequestIsRefusedWithItsReason) {
   EXPECT_TRUE(parseCloseRequest(with(8, std::string(4, '\0'))));
 }
 
+TEST(CloseProtocol, AWatchRequestCarriesItsSequenceAndNothingElse) {
+  CloseRequest watch;
+  watch.kind = CloseRequestKind::Watch;
+  watch.sequence = 0x01020304;
+  const std::string good = encodeCloseRequest(watch);
+  EXPECT_EQ(good, std::string("\x01\x02\0\0\x01\x02\x03\x04", 8) + std::string(24, '\0'));
+  EXPECT_EQ(parseCloseRequest(good), watch);
+  // Fields a watch does not have are not sent.
+  CloseRequest stray = sampleRequest();
+  stray.kind = CloseRequestKind::Watch;
+  EXPECT_EQ(parseCloseRequest(encodeCloseRequest(stray))->kind, CloseRequestKind::Watch);
+
+  struct Case {
+    std::string bytes;
+    const char* problem;
+  };
+  std::vector<Case> cases = {
+      {good.substr(0, kCloseRequestSize - 1), "wrong length"},
+      {good + '\0', "wrong length"},
+      {std::string("\x02") + good.substr(1), "unknown version"},
+      {good.substr(0, 4) + std::string(4, '\0') + good.substr(8), "sequence number 0"},
+  };
+  // Any other byte that is not 0, family and zero byte included.
+  for (std::size_t offset = 2; offset < kCloseRequestSize; ++offset) {
+    if (offset >= 4 && offset < 8) continue;
+    std::string bytes = good;
+    bytes[offset] = offset == 2 ? 4 : 1;
+    cases.push_back({bytes, "a watch request names no connection"});
+  }
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(parseCloseRequest(c.bytes, &problem)) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(problem, c.problem) << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(CloseProtocol, NoLengthButTheRightOneIsTaken) {
   const std::string good = encodeCloseRequest(sampleRequest());
   for (std::size_t length = 0; length <= 2 * kCloseRequestSize; ++length) {
@@ -87,6 +125,7 @@ TEST(CloseProtocol, AnswersComeBackAsSentWithTheirReasonCutAndPrintable) {
       {CloseAnswerKind::AlreadyGone, Refusal::None, 0xffffffff, ""},
       {CloseAnswerKind::Refused, Refusal::BadRequest, 0, "bad request: port 0"},
       {CloseAnswerKind::Refused, Refusal::Failed, 4, std::string(kLongestReason, 'x')},
+      {CloseAnswerKind::Watching, Refusal::None, 12, ""},
   };
   for (const CloseAnswer& answer : answers) {
     EXPECT_EQ(parseCloseAnswer(encodeCloseAnswer(answer)), answer);
@@ -112,7 +151,8 @@ TEST(CloseProtocol, MalformedAnswersAreNotTaken) {
       closed.substr(0, kCloseAnswerHeaderSize - 1),
       with(closed, 0, 2),      // version
       with(closed, 1, 0),      // kind
-      with(closed, 1, 5),      // kind
+      with(closed, 1, 6),      // a notice's kind
+      with(closed, 1, 7),      // a notice's kind
       with(closed, 2, 1),      // a closure with a refusal
       with(refused, 2, 0),     // a refusal without one
       with(refused, 2, 4),     // unknown refusal
@@ -120,10 +160,60 @@ TEST(CloseProtocol, MalformedAnswersAreNotTaken) {
       refused + "!",           // bytes beyond the reason
       with(refused, 9, '\n'),  // not printable
       with(encodeCloseAnswer({CloseAnswerKind::Ready, Refusal::None, 0, ""}), 2, 2),
+      with(encodeCloseAnswer({CloseAnswerKind::Watching, Refusal::None, 3, ""}), 2, 1),
       closed + std::string(kLongestCloseAnswer, 'x'),
   };
   for (const std::string& bytes : cases) {
     EXPECT_FALSE(parseCloseAnswer(bytes)) << testing::PrintToString(bytes);
+  }
+}
+
+TEST(CloseProtocol, NoticesComeBackAsSentAndAreToldFromAnswersByTheirKind) {
+  const ConnectionNotice connection{ConnectionNotice::Kind::NewConnection, 0x7F000001, 0x7F000002,
+                                    41116, 5555};
+  const std::string bytes = encodeConnectionNotice(connection);
+  EXPECT_EQ(bytes, std::string("\x01\x06\x04\0\x7f\0\0\x01\x7f\0\0\x02\xa0\x9c\x15\xb3", 16));
+  EXPECT_EQ(parseConnectionNotice(bytes), connection);
+  const ConnectionNotice lost{ConnectionNotice::Kind::Lost};
+  EXPECT_EQ(encodeConnectionNotice(lost), std::string("\x01\x07\0\0", 4));
+  EXPECT_EQ(parseConnectionNotice(encodeConnectionNotice(lost)), lost);
+
+  EXPECT_EQ(messageKind(bytes), 6);
+  EXPECT_EQ(messageKind(encodeCloseAnswer({CloseAnswerKind::Watching, Refusal::None, 1, ""})), 5);
+  EXPECT_EQ(messageKind("\x01"), std::nullopt);
+  EXPECT_FALSE(parseCloseAnswer(bytes));
+  EXPECT_FALSE(parseConnectionNotice(
+      encodeCloseAnswer({CloseAnswerKind::Closed, Refusal::None, 0x07000000, ""})));
+}
+
+TEST(CloseProtocol, MalformedNoticesAreNotTaken) {
+  const std::string connection = encodeConnectionNotice(
+      {ConnectionNotice::Kind::NewConnection, 0x7F000001, 0x7F000002, 41116, 5555});
+  const std::string lost = encodeConnectionNotice({ConnectionNotice::Kind::Lost});
+  auto with = [](std::string bytes, std::size_t offset, std::string value) {
+    return bytes.replace(offset, value.size(), value);
+  };
+  const std::string cases[] = {
+      "",
+      "\x01",
+      connection.substr(0, kNewConnectionNoticeSize - 1),
+      connection + '\0',
+      lost.substr(0, 3),
+      lost + '\0',
+      lost + connection.substr(4),                 // a loss at a new connection's length
+      with(connection, 1, "\x07"),                 // ... and the other way round
+      with(connection, 0, "\x02"),                 // version
+      with(lost, 0, "\x02"),                       // version
+      with(connection, 1, "\x05"),                 // an answer's kind
+      with(connection, 2, "\x06"),                 // family
+      with(connection, 3, "\x01"),                 // zero byte
+      with(lost, 2, "\x01"),                       // zero byte
+      with(lost, 3, "\x01"),                       // zero byte
+      with(connection, 12, std::string(2, '\0')),  // source port 0
+      with(connection, 14, std::string(2, '\0')),  // destination port 0
+  };
+  for (const std::string& bytes : cases) {
+    EXPECT_FALSE(parseConnectionNotice(bytes)) << testing::PrintToString(bytes);
   }
 }
 

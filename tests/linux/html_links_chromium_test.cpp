@@ -143,7 +143,7 @@ TEST_F(HtmlLinksChromiumTest, EveryExportedLinkIsValidAndReadsBackAsItsEntry) {
   BlockTable table;
   for (const char* name : names) {
     ASSERT_EQ(addEntryText(table, std::string(name) + ":10.0." + std::to_string(table.count()) +
-                                     ".0-10.0." + std::to_string(table.count()) + ".255"),
+                                      ".0-10.0." + std::to_string(table.count()) + ".255"),
               AddResult::Stored)
         << name;
   }

@@ -404,8 +404,8 @@ class RealFilesStartTest : public PosixFilesTest {
     fake.process.directory = dir;
     auto table = std::make_unique<BlockTable>();
     MainWindow form(Platform{fake.ui, fake.process, files, fake.connectionTable, fake.trayIcon,
-                          fake.opener, fake.schemeRegistrar},
-                 *table);
+                             fake.opener, fake.schemeRegistrar},
+                    *table);
     try {
       form.start();
       loaded = entryTexts(*table);
@@ -443,7 +443,8 @@ TEST_F(RealFilesStartTest, BadContentIsLoadedAsFarAsItGoesAndWrittenBackWhole) {
     const std::string written = slurp(file);
     // Everything up to the table's size comes back; the rest is reported as not loaded.
     std::vector<std::string> expected = readEntryLines(bytes);
-    if (expected.size() > static_cast<std::size_t>(kBlockTableSlots)) expected.resize(kBlockTableSlots);
+    if (expected.size() > static_cast<std::size_t>(kBlockTableSlots))
+      expected.resize(kBlockTableSlots);
     EXPECT_EQ(loaded, expected);
     EXPECT_EQ(readEntryLines(slurp(file)), expected);
     fs::remove(dir / "ZI2Config.p2p");

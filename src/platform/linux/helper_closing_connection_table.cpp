@@ -1,7 +1,7 @@
 #include "platform/linux/helper_closing_connection_table.h"
 
-#include <fcntl.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -220,7 +220,9 @@ void HelperClosingConnectionTable::start() {
   if (listener_) {
     // A helper started afresh watches again; what opened meanwhile was not
     // announced.
-    keep(ConnectionNotice{ConnectionNotice::Kind::Lost});
+    ConnectionNotice lost;
+    lost.kind = ConnectionNotice::Kind::Lost;
+    keep(lost);
     askToWatch();
   }
 }
@@ -327,7 +329,8 @@ Outcome HelperClosingConnectionTable::close(const Connection& connection) {
         return Outcome::privilegeMissing(answer->reason);
       }
       return Outcome::failed(answer->reason);
-    default:
+    case CloseAnswerKind::Ready:
+    case CloseAnswerKind::Watching:
       break;
   }
   return Outcome::failed("the close helper answered out of turn");
@@ -455,8 +458,7 @@ Outcome HelperClosingConnectionTable::probeAnnouncements() {
     const auto notice = parseConnectionNotice(std::string_view(buffer, length));
     if (!notice) continue;  // a late answer
     if (notice->kind == ConnectionNotice::Kind::NewConnection &&
-        notice->sourceAddress == probe.client.address &&
-        notice->sourcePort == probe.client.port &&
+        notice->sourceAddress == probe.client.address && notice->sourcePort == probe.client.port &&
         notice->destinationAddress == probe.server.address &&
         notice->destinationPort == probe.server.port) {
       return Outcome::done();
@@ -482,8 +484,8 @@ void HelperClosingConnectionTable::tell(const ConnectionNotice& notice) {
     listener_->lost();
     return;
   }
-  listener_->announced({notice.sourceAddress, notice.sourcePort, notice.destinationAddress,
-                        notice.destinationPort});
+  listener_->announced(
+      {notice.sourceAddress, notice.sourcePort, notice.destinationAddress, notice.destinationPort});
 }
 
 void HelperClosingConnectionTable::readAnnouncements() {

@@ -68,8 +68,8 @@ class DescriptorWatch {
 // How the table reaches the program's event loop: calls readable (on the
 // user-interface thread) whenever descriptor has something to read. Qt's
 // loop in the program, a poll loop in tests.
-using WatchDescriptor = std::function<std::unique_ptr<DescriptorWatch>(
-    int descriptor, std::function<void()> readable)>;
+using WatchDescriptor =
+    std::function<std::unique_ptr<DescriptorWatch>(int descriptor, std::function<void()> readable)>;
 
 class HelperClosingConnectionTable : public ConnectionTable {
  public:

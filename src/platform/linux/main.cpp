@@ -98,7 +98,7 @@ class QtDescriptorWatch : public hedgerow::DescriptorWatch {
 };
 
 std::unique_ptr<hedgerow::DescriptorWatch> watchWithQt(int descriptor,
-                                                        std::function<void()> readable) {
+                                                       std::function<void()> readable) {
   return std::make_unique<QtDescriptorWatch>(descriptor, std::move(readable));
 }
 
@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
   PosixFiles files;
   // Only root closes connections itself; anyone else asks the close helper.
   SockDiagConnectionTable systemTable;
-  HelperClosingConnectionTable helperTable(
-      systemTable, closeHelperPath(process.programDirectory()), watchWithQt);
+  HelperClosingConnectionTable helperTable(systemTable, closeHelperPath(process.programDirectory()),
+                                           watchWithQt);
   ConnectionTable& connectionTable =
       runsAsRoot() ? static_cast<ConnectionTable&>(systemTable) : helperTable;
   QtTrayIcon trayIcon;

@@ -2,7 +2,9 @@
 // CAP_NET_ADMIN (from its file capabilities; installed for the group
 // "hedgerow" only). Hedgerow starts it with one end of a SOCK_SEQPACKET pair
 // as descriptor 3 and sends it requests to close one TCP connection each
-// (close_protocol.h). It trusts nothing else: it clears its environment,
+// (close_protocol.h), and may ask it to announce every new connection the
+// kernel's connection tracking sees. It trusts nothing else: it clears its
+// environment,
 // closes every other descriptor it was given, keeps no capability but
 // CAP_NET_ADMIN, checks every byte it is sent, and ends when Hedgerow ends.
 #include <fcntl.h>
@@ -21,8 +23,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/close_helper/close_protocol.h"
+#include "platform/linux/close_helper/conntrack_watch.h"
 #include "platform/linux/close_helper/socket_destroy.h"
 
 namespace {
@@ -30,6 +34,9 @@ namespace {
 using namespace hedgerow;
 
 constexpr int kChannel = 3;
+// Datagrams read from the watch in one go, so that a flood of new
+// connections never keeps a close request waiting long.
+constexpr int kWatchReadsPerTurn = 64;
 
 bool channelIsOurs() {
   int type = 0;
@@ -103,6 +110,47 @@ CloseAnswer answerFor(int error, std::uint32_t sequence) {
   }
 }
 
+CloseAnswer watchAnswer(int error, std::uint32_t sequence) {
+  if (error == 0) return {CloseAnswerKind::Watching, Refusal::None, sequence, {}};
+  const Refusal refusal =
+      error == EPERM || error == EACCES ? Refusal::PrivilegeMissing : Refusal::Failed;
+  return {CloseAnswerKind::Refused, refusal, sequence,
+          std::string("cannot watch new connections: ") + std::strerror(error)};
+}
+
+// Notices go out without ever waiting for Hedgerow, so that a program that
+// is slow to read holds up neither the watch nor the answers: a notice the
+// channel has no room for is dropped, and Hedgerow hears of the loss before
+// any later notice.
+class Announcer {
+ public:
+  bool lossPending() const { return lossPending_; }
+  void lose() { lossPending_ = true; }
+  // Sends word of the loss if one is pending and the channel takes it now.
+  // Returns whether no loss is left untold.
+  bool tellLoss() {
+    if (lossPending_ && sendNow(encodeConnectionNotice({ConnectionNotice::Kind::Lost}))) {
+      lossPending_ = false;
+    }
+    return !lossPending_;
+  }
+  void announce(const ConnectionNotice& notice) {
+    if (!tellLoss() || !sendNow(encodeConnectionNotice(notice))) lossPending_ = true;
+  }
+
+ private:
+  static bool sendNow(const std::string& bytes) {
+    for (;;) {
+      if (::send(kChannel, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
+        return true;
+      }
+      // A channel that has ended is found by the next read from it.
+      if (errno != EINTR) return false;
+    }
+  }
+  bool lossPending_ = false;
+};
+
 }  // namespace
 
 int main() {
@@ -122,7 +170,7 @@ int main() {
   if (::getppid() == 1) return 0;
 
   const int diagSocket = openSockDiagSocket();
-  const int openError = diagSocket < 0 ? openError : 0;
+  const int openError = diagSocket < 0 ? errno : 0;
   const std::string cannot =
       privileged ? std::string() : "the close helper does not hold CAP_NET_ADMIN";
   if (!send({CloseAnswerKind::Ready, privileged ? Refusal::None : Refusal::PrivilegeMissing, 0,
@@ -130,8 +178,28 @@ int main() {
     return 0;
   }
   std::uint32_t netlinkSequence = 0;
+  int watch = -1;
+  Announcer announcer;
+  std::vector<ConnectionNotice> notices;
   char buffer[kCloseRequestSize + 1];
   for (;;) {
+    // Room in the channel matters only while a loss waits to be told; poll
+    // skips the watch while it is -1.
+    const short channelEvents = announcer.lossPending() ? POLLIN | POLLOUT : POLLIN;
+    pollfd waiting[] = {{kChannel, channelEvents, 0}, {watch, POLLIN, 0}};
+    if (::poll(waiting, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (waiting[0].revents & POLLOUT) announcer.tellLoss();
+    // POLLERR: the kernel dropped events, which the next read reports.
+    if (waiting[1].revents & (POLLIN | POLLERR)) {
+      notices.clear();
+      if (!readNewConnections(watch, kWatchReadsPerTurn, notices)) announcer.lose();
+      for (const ConnectionNotice& notice : notices) announcer.announce(notice);
+    }
+    if ((waiting[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+
     // MSG_TRUNC: the length is the datagram's own, so a long one is seen as long.
     const ssize_t got = ::recv(kChannel, buffer, sizeof(buffer), MSG_TRUNC);
     if (got < 0 && errno == EINTR) continue;
@@ -140,20 +208,20 @@ int main() {
     const std::string_view bytes(buffer, std::min(static_cast<std::size_t>(got), sizeof(buffer)));
     std::string problem;
     const auto request = parseCloseRequest(bytes, &problem);
+    CloseAnswer answer;
     if (!request) {
-      if (!send({CloseAnswerKind::Refused, Refusal::BadRequest, 0, "bad request: " + problem})) {
-        return 0;
-      }
-      continue;
+      answer = {CloseAnswerKind::Refused, Refusal::BadRequest, 0, "bad request: " + problem};
+    } else if (!privileged) {
+      answer = {CloseAnswerKind::Refused, Refusal::PrivilegeMissing, request->sequence, cannot};
+    } else if (request->kind == CloseRequestKind::Watch) {
+      // A second watch request finds the watch open already.
+      if (watch < 0) watch = openNewConnectionWatch();
+      answer = watchAnswer(watch < 0 ? errno : 0, request->sequence);
+    } else {
+      const int error =
+          diagSocket < 0 ? openError : destroyTcpSocket(diagSocket, *request, ++netlinkSequence);
+      answer = answerFor(error, request->sequence);
     }
-    if (!privileged) {
-      if (!send({CloseAnswerKind::Refused, Refusal::PrivilegeMissing, request->sequence, cannot})) {
-        return 0;
-      }
-      continue;
-    }
-    const int error =
-        diagSocket < 0 ? openError : destroyTcpSocket(diagSocket, *request, ++netlinkSequence);
-    if (!send(answerFor(error, request->sequence))) return 0;
+    if (!send(answer)) return 0;
   }
 }

@@ -5,7 +5,6 @@
 namespace hedgerow {
 namespace {
 
-constexpr std::uint8_t kCloseKind = 1;
 constexpr std::uint8_t kFamilyIpv4 = 4;
 constexpr std::uint8_t kFamilyMappedIpv6 = 6;
 
@@ -32,13 +31,34 @@ std::optional<CloseRequest> refuse(std::string* problem, const char* why) {
   return std::nullopt;
 }
 
+bool allZero(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+std::optional<CloseRequest> parseWatchRequest(std::string_view bytes, std::string* problem) {
+  CloseRequest request;
+  request.kind = CloseRequestKind::Watch;
+  request.sequence = static_cast<std::uint32_t>(numberAt(bytes, 4, 4));
+  if (request.sequence == 0) return refuse(problem, "sequence number 0");
+  if (!allZero(bytes.substr(2, 2)) || !allZero(bytes.substr(8))) {
+    return refuse(problem, "a watch request names no connection");
+  }
+  return request;
+}
+
 }  // namespace
 
 std::string encodeCloseRequest(const CloseRequest& request) {
   std::string bytes;
   bytes.reserve(kCloseRequestSize);
   putNumber(bytes, kCloseProtocolVersion, 1);
-  putNumber(bytes, kCloseKind, 1);
+  putNumber(bytes, static_cast<std::uint8_t>(request.kind), 1);
+  if (request.kind == CloseRequestKind::Watch) {
+    putNumber(bytes, 0, 2);
+    putNumber(bytes, request.sequence, 4);
+    bytes.resize(kCloseRequestSize, '\0');
+    return bytes;
+  }
   putNumber(bytes, request.mappedIpv6 ? kFamilyMappedIpv6 : kFamilyIpv4, 1);
   putNumber(bytes, 0, 1);
   putNumber(bytes, request.sequence, 4);
@@ -54,7 +74,13 @@ std::string encodeCloseRequest(const CloseRequest& request) {
 std::optional<CloseRequest> parseCloseRequest(std::string_view bytes, std::string* problem) {
   if (bytes.size() != kCloseRequestSize) return refuse(problem, "wrong length");
   if (numberAt(bytes, 0, 1) != kCloseProtocolVersion) return refuse(problem, "unknown version");
-  if (numberAt(bytes, 1, 1) != kCloseKind) return refuse(problem, "unknown kind of request");
+  const auto kind = numberAt(bytes, 1, 1);
+  if (kind == static_cast<std::uint8_t>(CloseRequestKind::Watch)) {
+    return parseWatchRequest(bytes, problem);
+  }
+  if (kind != static_cast<std::uint8_t>(CloseRequestKind::Close)) {
+    return refuse(problem, "unknown kind of request");
+  }
   const auto family = numberAt(bytes, 2, 1);
   if (family != kFamilyIpv4 && family != kFamilyMappedIpv6) {
     return refuse(problem, "unknown address family");
@@ -98,7 +124,7 @@ std::optional<CloseAnswer> parseCloseAnswer(std::string_view bytes) {
   const auto kind = numberAt(bytes, 1, 1);
   const auto refusal = numberAt(bytes, 2, 1);
   const auto length = numberAt(bytes, 3, 1);
-  if (kind < 1 || kind > 4 || refusal > 3) return std::nullopt;
+  if (kind < 1 || kind > 5 || refusal > 3) return std::nullopt;
   CloseAnswer answer;
   answer.kind = static_cast<CloseAnswerKind>(kind);
   answer.refusal = static_cast<Refusal>(refusal);
@@ -116,6 +142,51 @@ std::optional<CloseAnswer> parseCloseAnswer(std::string_view bytes) {
     if (!printable(c)) return std::nullopt;
   }
   return answer;
+}
+
+std::string encodeConnectionNotice(const ConnectionNotice& notice) {
+  std::string bytes;
+  bytes.reserve(kNewConnectionNoticeSize);
+  putNumber(bytes, kCloseProtocolVersion, 1);
+  putNumber(bytes, static_cast<std::uint8_t>(notice.kind), 1);
+  if (notice.kind == ConnectionNotice::Kind::Lost) {
+    putNumber(bytes, 0, 2);
+    return bytes;
+  }
+  putNumber(bytes, kFamilyIpv4, 1);
+  putNumber(bytes, 0, 1);
+  putNumber(bytes, notice.sourceAddress, 4);
+  putNumber(bytes, notice.destinationAddress, 4);
+  putNumber(bytes, notice.sourcePort, 2);
+  putNumber(bytes, notice.destinationPort, 2);
+  return bytes;
+}
+
+std::optional<ConnectionNotice> parseConnectionNotice(std::string_view bytes) {
+  const auto kind = messageKind(bytes);
+  if (!kind || numberAt(bytes, 0, 1) != kCloseProtocolVersion) return std::nullopt;
+  ConnectionNotice notice;
+  if (*kind == static_cast<std::uint8_t>(ConnectionNotice::Kind::Lost)) {
+    if (bytes.size() != kLostNoticeSize || !allZero(bytes.substr(2))) return std::nullopt;
+    notice.kind = ConnectionNotice::Kind::Lost;
+    return notice;
+  }
+  if (*kind != static_cast<std::uint8_t>(ConnectionNotice::Kind::NewConnection) ||
+      bytes.size() != kNewConnectionNoticeSize || numberAt(bytes, 2, 1) != kFamilyIpv4 ||
+      numberAt(bytes, 3, 1) != 0) {
+    return std::nullopt;
+  }
+  notice.sourceAddress = static_cast<std::uint32_t>(numberAt(bytes, 4, 4));
+  notice.destinationAddress = static_cast<std::uint32_t>(numberAt(bytes, 8, 4));
+  notice.sourcePort = static_cast<std::uint16_t>(numberAt(bytes, 12, 2));
+  notice.destinationPort = static_cast<std::uint16_t>(numberAt(bytes, 14, 2));
+  if (notice.sourcePort == 0 || notice.destinationPort == 0) return std::nullopt;
+  return notice;
+}
+
+std::optional<std::uint8_t> messageKind(std::string_view bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  return static_cast<std::uint8_t>(bytes[1]);
 }
 
 }  // namespace hedgerow
