@@ -24,7 +24,8 @@ void Guard::scanConnections() {
       for (const int slot : slots_) close(connection, blocks_.slot(slot));
     }
   }
-  // A failed read saw nothing, so it forgets no refusal either. Otherwise a
+  // A failed read saw part of the table at most (the connections it did list
+  // are closed all the same), so it forgets no refusal. Otherwise a
   // refusal is remembered while its connection stays in the table, also
   // through scans that did not ask again (forced closing switched off).
   if (!readFailed) {
@@ -37,7 +38,7 @@ void Guard::scanConnections() {
     refusedNow_.clear();
   }
   if (letEventsRun_) letEventsRun_();
-  // A failed read saw no connection: the next tick looks again rather than
+  // A failed read missed connections: the next tick looks again rather than
   // wait for the activity to move. Set after the events ran, so that a tick
   // among them cannot nest one failing scan in another.
   if (readFailed) activityWatch_.scanOnNextTick();

@@ -77,8 +77,9 @@ class ConnectionTable {
 
   // Replaces connections with every TCP connection over IPv4, and every IPv6
   // socket connected to an IPv4 address, in all states, however many there
-  // are, in comesBefore order. On failure connections is left empty and the
-  // outcome says why.
+  // are, in comesBefore order. On failure the outcome says why, and
+  // connections holds only what could still be read (often nothing; the
+  // IPv4 connections when only the IPv6 ones were unreadable), in order.
   virtual Outcome snapshot(std::vector<Connection>& connections) = 0;
 
   // Asks the system to drop exactly the connection that a snapshot listed.

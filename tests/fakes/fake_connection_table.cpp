@@ -11,13 +11,9 @@ std::uint32_t addressOf(int a, int b, int c, int d) {
 
 Outcome FakeConnectionTable::snapshot(std::vector<Connection>& into) {
   ++snapshots;
-  if (snapshotFailure) {
-    into.clear();
-    return *snapshotFailure;
-  }
-  into = connections;
+  into = snapshotFailure ? listedOnFailure : connections;
   std::sort(into.begin(), into.end(), comesBefore);
-  return Outcome::done();
+  return snapshotFailure.value_or(Outcome::done());
 }
 
 Outcome FakeConnectionTable::close(const Connection& connection) {

@@ -15,7 +15,8 @@ std::uint32_t addressOf(int a, int b, int c, int d);
 
 class FakeConnectionTable : public ConnectionTable {
  public:
-  // A copy of connections, sorted; fails with snapshotFailure when it is set.
+  // A copy of connections, sorted; fails with snapshotFailure when it is set,
+  // listing then only listedOnFailure (sorted), as a half-read table would.
   Outcome snapshot(std::vector<Connection>& into) override;
   // Records the request. With closeAnswer set, answers it (and Done removes
   // the connection); otherwise Done for a connection in the table (removed),
@@ -47,6 +48,7 @@ class FakeConnectionTable : public ConnectionTable {
   ConnectionActivity activityNow;
   int snapshots = 0;
   std::optional<Outcome> snapshotFailure;
+  std::vector<Connection> listedOnFailure;
   std::optional<Outcome> closeAnswer;
   Outcome closingAnswer = Outcome::done();
   Outcome watchAnswer = Outcome::done();

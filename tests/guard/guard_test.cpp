@@ -170,6 +170,22 @@ TEST_F(GuardTest, AFailedSnapshotForgetsNoRefusal) {
   EXPECT_EQ(listener.lines.size(), 1u);
 }
 
+// A table half read (its IPv6 part unreadable, say) still lists its IPv4
+// connections: the blocked ones among them are closed, and the scan is run
+// again on the next tick for the rest.
+TEST_F(GuardTest, ConnectionsAFailedSnapshotStillListedAreClosed) {
+  block("Evil", "10.0.0.0", "10.0.0.255");
+  const Connection listed = table.connect(10, 0, 0, 5);
+  table.connect(10, 0, 0, 6);
+  table.snapshotFailure = Outcome::failed("could not read the IPv6 connection table");
+  table.listedOnFailure = {listed};
+  guard.tick();
+  EXPECT_EQ(table.closeRequests, (std::vector<Connection>{listed}));
+  table.snapshotFailure.reset();
+  guard.tick();
+  EXPECT_TRUE(table.connections.empty());
+}
+
 TEST_F(GuardTest, ConnectionAlreadyGoneCountsAsClosed) {
   block("Evil", "10.0.0.0", "10.0.0.255");
   table.closeAnswer = Outcome::alreadyGone();
