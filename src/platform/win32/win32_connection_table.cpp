@@ -184,7 +184,15 @@ ConnectionActivity Win32ConnectionTable::activity() {
   if (GetTcpStatistics(&stats) != NO_ERROR) {
     return ConnectionActivity{0, 0, ++unreadableActivity_};
   }
-  return ConnectionActivity{stats.dwActiveOpens, stats.dwPassiveOpens, stats.dwNumConns};
+  ConnectionActivity activity{stats.dwActiveOpens, stats.dwPassiveOpens, stats.dwNumConns};
+  // A dual-stack connection the system holds as IPv6 moves only these.
+  MIB_TCPSTATS ipv6{};
+  if (GetTcpStatisticsEx(&ipv6, AF_INET6) == NO_ERROR) {
+    activity.activeOpens += ipv6.dwActiveOpens;
+    activity.passiveOpens += ipv6.dwPassiveOpens;
+    activity.currentConnections += ipv6.dwNumConns;
+  }
+  return activity;
 }
 
 Outcome Win32ConnectionTable::closingPossible() {

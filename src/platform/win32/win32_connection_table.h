@@ -39,7 +39,8 @@ class Win32ConnectionTable : public ConnectionTable {
   // addresses, for rows of either table; see closeOutcomeFor and
   // closeOutcomeForIpv6Row.
   Outcome close(const Connection& connection) override;
-  // ActiveOpens, PassiveOpens and NumConns of GetTcpStatistics.
+  // ActiveOpens, PassiveOpens and NumConns of GetTcpStatistics, IPv4 and IPv6
+  // added up.
   ConnectionActivity activity() override;
   std::string privilegeAdvice(const std::string& programPath) const override;
   // Windows closes other programs' connections only for an elevated process.
