@@ -347,7 +347,7 @@ Outcome HelperClosingConnectionTable::watchNewConnections(ConnectionAnnouncement
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ >= 0) wakeWatch_ = watchDescriptor_(wake_, [this] { readAnnouncements(); });
   }
-  if (!closingPossible().ok()) return Outcome::failed("the close helper is not running");
+  if (!closingPossible().ok()) return Outcome::failed("the close helper cannot work here, see above");
   const Outcome asked = askToWatch();
   if (!asked.ok()) return asked;
   return probeAnnouncements();
