@@ -11,6 +11,7 @@
 
 #include "app/main_window_layout.h"
 #include "app/range_dialog.h"
+#include "platform/win32/win32_wide_text.h"
 #include "win32_test_support.h"
 
 // DROPFILES, the record behind an HDROP.
@@ -149,6 +150,41 @@ TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
                reinterpret_cast<LPARAM>(slider));
   SendMessageA(picture6, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
   EXPECT_EQ(seen.size(), 3u);
+}
+
+std::wstring tipText(HWND tooltip, HWND tool) {
+  wchar_t text[256] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = GetParent(tool);
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = text;
+  SendMessageW(tooltip, TTM_GETTEXTW, sizeof text / sizeof text[0],
+               reinterpret_cast<LPARAM>(&info));
+  return text;
+}
+
+TEST_F(MainWindowTest, IndicatorTooltipAndTextFollowItsDescription) {
+  const HWND indicator = control("guardIndicator");
+  auto& picture = dynamic_cast<Win32PictureBox&>(bindMainWindowControls(view).guardIndicator);
+  const HWND tooltip = picture.tooltip();
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(GetWindow(tooltip, GW_OWNER), hwnd) << "goes with the window";
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_EQ(tipText(tooltip, indicator), L"") << "no tip before a description, as on Linux";
+  EXPECT_TRUE(GetWindowLongPtrW(indicator, GWL_STYLE) & SS_NOTIFY) << "the mouse reaches it";
+  for (const std::string& description : guardDescriptions()) {
+    SCOPED_TRACE(description);
+    picture.setDescription(description);
+    EXPECT_EQ(picture.description(), description);
+    EXPECT_EQ(tipText(tooltip, indicator), wideFromUtf8(description));
+    wchar_t text[256] = {};
+    GetWindowTextW(indicator, text, 256);
+    EXPECT_EQ(std::wstring(text), wideFromUtf8(description));
+  }
+  // A holder has no window and so no tip.
+  EXPECT_EQ(dynamic_cast<Win32PictureBox&>(bindMainWindowControls(view).guardOnImage).tooltip(),
+            nullptr);
 }
 
 TEST_F(MainWindowTest, ListShowsSourceRowsAndLosesSelectionOnRefresh) {
@@ -333,8 +369,8 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
   EXPECT_EQ(GetWindowLongPtrA(view.controlWindow("addThisRangeButton"), GWL_STYLE) & BS_TYPEMASK,
             BS_PUSHBUTTON)
       << "no default button";
-  const std::vector<std::string> order = {"nameBox", "firstAddressBox", "lastAddressBox", "addThisRangeButton",
-                                          "nameBox"};
+  const std::vector<std::string> order = {"nameBox", "firstAddressBox", "lastAddressBox",
+                                          "addThisRangeButton", "nameBox"};
   for (std::size_t i = 0; i + 1 < order.size(); ++i) {
     EXPECT_EQ(GetNextDlgTabItem(hwnd, view.controlWindow(order[i]), FALSE),
               view.controlWindow(order[i + 1]))

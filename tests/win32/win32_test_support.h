@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/texts.h"
 #include "platform/win32/win32_api.h"
 
 namespace hedgerow {
@@ -27,6 +29,16 @@ inline std::string textOf(HWND window) {
   char text[256] = {};
   GetWindowTextA(window, text, sizeof text);
   return text;
+}
+
+// The guard indicator's descriptions, one with a fix that names a path
+// outside ASCII.
+inline std::vector<std::string> guardDescriptions() {
+  const std::string cannotClose = kGuardCannotCloseDescription;
+  return {kGuardOffDescription, cannotClose + " Run Hedgerow as administrator.",
+          cannotClose +
+              " Start C:\\Programme\\Hedgerow \xe2\x80\x94 Z\xc3\xa4une\\hedgerow.exe elevated.",
+          kGuardOnDescription};
 }
 
 }  // namespace hedgerow

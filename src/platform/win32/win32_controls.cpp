@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/win32/win32_accessible_name.h"
 #include "platform/win32/win32_images.h"
 #include "platform/win32/win32_wide_text.h"
 
@@ -170,6 +171,14 @@ bool Win32Button::notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
 
 Win32PictureBox::Win32PictureBox(HWND window, ImageId image) : window_(window) {
   setImage(image);
+  if (!window_) return;
+  // Owned by the top-level window, so it goes with it; TTS_ALWAYSTIP shows it
+  // while another program is active, as a hovered indicator is read anyway.
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(window_, GA_ROOT), nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  if (tooltip_) describeTool(std::wstring(), TTM_ADDTOOLW);
 }
 void Win32PictureBox::setVisible(bool visible) {
   if (window_) showWindow(window_, visible);
@@ -196,7 +205,27 @@ void Win32PictureBox::setImage(ImageId image) {
 
 void Win32PictureBox::setDescription(const std::string& text) {
   description_ = text;
-  if (window_) SetWindowTextA(window_, text.c_str());
+  if (!window_) return;
+  const std::wstring wideText = wideFromUtf8(text);
+  // The name first: the new text announces a change of name, and a screen
+  // reader that asks then must hear the new one.
+  setAccessibleName(window_, text);
+  // Straight to the default procedure: a picture static takes WM_SETTEXT as
+  // the name of an image to load and keeps no text.
+  DefWindowProcW(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideText.c_str()));
+  if (tooltip_) describeTool(wideText, TTM_UPDATETIPTEXTW);
+}
+
+void Win32PictureBox::describeTool(const std::wstring& text, UINT message) {
+  // The whole control is the tool; TTF_SUBCLASS lets the tooltip see the
+  // mouse over it (the picture has SS_NOTIFY, so the mouse reaches it).
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(window_);
+  tool.uId = reinterpret_cast<UINT_PTR>(window_);
+  tool.lpszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(tooltip_, message, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 Win32ListBox::Win32ListBox(HWND window) : window_(window) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/win32_accessible_name.h"
 
 namespace hedgerow {
 namespace {
@@ -302,10 +303,12 @@ void Win32FormView::createControl(const ControlSpec& layoutSpec, int commandId) 
       break;
     case ControlKind::PictureBox:
       // SS_CENTERIMAGE keeps the control at its rectangle whatever the image's size.
+      // SS_NOTIFY: a static lets the mouse through to its parent without it,
+      // and the tooltip would never see the pointer over the picture.
       windowClass = "STATIC";
-      style |= SS_BITMAP | SS_CENTERIMAGE;
+      style |= SS_BITMAP | SS_CENTERIMAGE | SS_NOTIFY;
       exStyle |= WS_EX_STATICEDGE;
-      // Never shown beside a bitmap; screen readers announce it.
+      // Never shown beside a bitmap; the name used where no annotation is stored.
       text = layoutSpec.accessibleName;
       break;
     case ControlKind::ImageHolder:
@@ -320,6 +323,9 @@ void Win32FormView::createControl(const ControlSpec& layoutSpec, int commandId) 
   if (!created) missingControl(layoutSpec.name, "window for the control");
   HFONT font = fontFor(layoutSpec);
   SendMessageA(created, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // Otherwise a screen reader names a control after the label before it
+  // ("90%" for the slider) or not at all.
+  if (!layoutSpec.accessibleName.empty()) setAccessibleName(created, layoutSpec.accessibleName);
 
   // Children are created at the bottom of the z order; a control that covers
   // an earlier sibling (the stacked panels) must lie above it.
