@@ -178,9 +178,7 @@ TEST_F(MainWindowTest, IndicatorTooltipAndTextFollowItsDescription) {
     picture.setDescription(description);
     EXPECT_EQ(picture.description(), description);
     EXPECT_EQ(tipText(tooltip, indicator), wideFromUtf8(description));
-    wchar_t text[256] = {};
-    GetWindowTextW(indicator, text, 256);
-    EXPECT_EQ(std::wstring(text), wideFromUtf8(description));
+    EXPECT_EQ(wideTextOf(indicator), description);
   }
   // A holder has no window and so no tip.
   EXPECT_EQ(dynamic_cast<Win32PictureBox&>(bindMainWindowControls(view).guardOnImage).tooltip(),
@@ -376,6 +374,45 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
               view.controlWindow(order[i + 1]))
         << "after " << order[i];
   }
+}
+
+TEST(Win32FormViewTest, TextOutsideTheCodePageKeepsEveryCharacter) {
+  const std::string path = kPathOutsideCodePage;
+  FormSpec layout;
+  layout.name = "unicodeForm";
+  layout.caption = "Hedgerow \xe2\x80\x94 " + path;
+  layout.clientWidth = 200;
+  layout.clientHeight = 100;
+  ControlSpec label;
+  label.name = "caption";
+  label.kind = ControlKind::Label;
+  label.rect = {0, 0, 200, 20};
+  label.caption = path;
+  ControlSpec box;
+  box.name = "box";
+  box.kind = ControlKind::MultiLineTextBox;
+  box.rect = {0, 20, 200, 60};
+  layout.controls = {label, box};
+  layout.menus = {MenuSpec{"fileMenu", "&" + path, {{"openItem", path}}}};
+  Win32FormView view(layout);
+  EXPECT_EQ(wideTextOf(view.hwnd()), layout.caption);
+  EXPECT_EQ(view.window().caption(), layout.caption);
+  EXPECT_EQ(wideTextOf(view.controlWindow("caption")), path);
+
+  Label& shownLabel = view.label("caption");
+  shownLabel.setCaption("Blocked: " + path);
+  EXPECT_EQ(wideTextOf(view.controlWindow("caption")), "Blocked: " + path);
+  EXPECT_EQ(shownLabel.caption(), "Blocked: " + path);
+
+  TextBox& pane = view.textBox("box");
+  pane.setText(path + "\r\n");
+  pane.appendText("Loaded " + path + "\r\n");
+  EXPECT_EQ(pane.text(), path + "\r\nLoaded " + path + "\r\n");
+  EXPECT_EQ(wideTextOf(view.controlWindow("box")), pane.text());
+
+  wchar_t entry[256] = {};
+  GetMenuStringW(GetSubMenu(GetMenu(view.hwnd()), 0), 0, entry, 256, MF_BYPOSITION);
+  EXPECT_EQ(utf8FromWide(entry), path);
 }
 
 TEST(Win32FormViewTest, ButtonClickRaisesOnClick) {

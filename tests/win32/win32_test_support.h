@@ -7,6 +7,7 @@
 
 #include "app/texts.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 
@@ -31,14 +32,24 @@ inline std::string textOf(HWND window) {
   return text;
 }
 
+// A path the ANSI code page cannot hold, as a message may name it.
+inline constexpr const char* kPathOutsideCodePage =
+    "C:\\Programme\\Hedgerow \xe2\x80\x94 "
+    "\xd0\x97\xd0\xb0\xd1\x89\xd0\xb8\xd1\x82\xd0\xb0\\hedgerow.exe";
+
+// Unicode text of a window, as UTF-8.
+inline std::string wideTextOf(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return utf8FromWide(text);
+}
+
 // The guard indicator's descriptions, one with a fix that names a path
-// outside ASCII.
+// outside the code page.
 inline std::vector<std::string> guardDescriptions() {
   const std::string cannotClose = kGuardCannotCloseDescription;
   return {kGuardOffDescription, cannotClose + " Run Hedgerow as administrator.",
-          cannotClose +
-              " Start C:\\Programme\\Hedgerow \xe2\x80\x94 Z\xc3\xa4une\\hedgerow.exe elevated.",
-          kGuardOnDescription};
+          cannotClose + " Start " + kPathOutsideCodePage + " elevated.", kGuardOnDescription};
 }
 
 }  // namespace hedgerow

@@ -21,7 +21,7 @@ class Win32Control {
   virtual bool notify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 };
 
-// Text of a window in the system code page.
+// Text of a window, as UTF-8.
 std::string windowText(HWND window);
 
 // Shown or hidden as the control itself and its parents up to the top-level
