@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
 std::wstring tipText(HWND tooltip, HWND tool) {
   wchar_t text[256] = {};
   TTTOOLINFOW info{};
-  info.cbSize = sizeof info;
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
   info.hwnd = GetParent(tool);
   info.uId = reinterpret_cast<UINT_PTR>(tool);
   info.lpszText = text;

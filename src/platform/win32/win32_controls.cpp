@@ -222,7 +222,8 @@ void Win32PictureBox::describeTool(const std::wstring& text, UINT message) {
   // The whole control is the tool; TTF_SUBCLASS lets the tooltip see the
   // mouse over it (the picture has SS_NOTIFY, so the mouse reaches it).
   TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
+  // The size every common-controls version takes, manifest or not.
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = GetParent(window_);
   tool.uId = reinterpret_cast<UINT_PTR>(window_);
