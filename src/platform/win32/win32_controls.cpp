@@ -174,8 +174,8 @@ bool Win32Button::notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
 Win32PictureBox::Win32PictureBox(HWND window, ImageId image) : window_(window) {
   setImage(image);
   if (!window_) return;
-  // Owned by the top-level window, so it goes with it; TTS_ALWAYSTIP shows it
-  // while another program is active, as a hovered indicator is read anyway.
+  // Owned by the top-level window, so it goes with it; TTS_ALWAYSTIP shows
+  // the tip while the window is not the active one, too.
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(window_, GA_ROOT), nullptr,
