@@ -11,6 +11,7 @@
 
 #include "app/main_window_layout.h"
 #include "app/range_dialog.h"
+#include "platform/win32/win32_wide_text.h"
 #include "win32_test_support.h"
 
 // DROPFILES, the record behind an HDROP.
@@ -149,6 +150,39 @@ TEST_F(MainWindowTest, SliderRangeStepsAndUserMoves) {
                reinterpret_cast<LPARAM>(slider));
   SendMessageA(picture6, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
   EXPECT_EQ(seen.size(), 3u);
+}
+
+std::wstring tipText(HWND tooltip, HWND tool) {
+  wchar_t text[256] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.hwnd = GetParent(tool);
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = text;
+  SendMessageW(tooltip, TTM_GETTEXTW, sizeof text / sizeof text[0],
+               reinterpret_cast<LPARAM>(&info));
+  return text;
+}
+
+TEST_F(MainWindowTest, IndicatorTooltipAndTextFollowItsDescription) {
+  const HWND indicator = control("guardIndicator");
+  auto& picture = dynamic_cast<Win32PictureBox&>(bindMainWindowControls(view).guardIndicator);
+  const HWND tooltip = picture.tooltip();
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(GetWindow(tooltip, GW_OWNER), hwnd) << "goes with the window";
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_EQ(tipText(tooltip, indicator), L"") << "no tip before a description, as on Linux";
+  EXPECT_TRUE(GetWindowLongPtrW(indicator, GWL_STYLE) & SS_NOTIFY) << "the mouse reaches it";
+  for (const std::string& description : guardDescriptions()) {
+    SCOPED_TRACE(description);
+    picture.setDescription(description);
+    EXPECT_EQ(picture.description(), description);
+    EXPECT_EQ(tipText(tooltip, indicator), wideFromUtf8(description));
+    EXPECT_EQ(wideTextOf(indicator), description);
+  }
+  // A holder has no window and so no tip.
+  EXPECT_EQ(dynamic_cast<Win32PictureBox&>(bindMainWindowControls(view).guardOnImage).tooltip(),
+            nullptr);
 }
 
 TEST_F(MainWindowTest, ListShowsSourceRowsAndLosesSelectionOnRefresh) {
@@ -333,13 +367,52 @@ TEST(Win32FormViewTest, RangeDialogIsAToolWindowWithBoldInputsAndTabOrder) {
   EXPECT_EQ(GetWindowLongPtrA(view.controlWindow("addThisRangeButton"), GWL_STYLE) & BS_TYPEMASK,
             BS_PUSHBUTTON)
       << "no default button";
-  const std::vector<std::string> order = {"nameBox", "firstAddressBox", "lastAddressBox", "addThisRangeButton",
-                                          "nameBox"};
+  const std::vector<std::string> order = {"nameBox", "firstAddressBox", "lastAddressBox",
+                                          "addThisRangeButton", "nameBox"};
   for (std::size_t i = 0; i + 1 < order.size(); ++i) {
     EXPECT_EQ(GetNextDlgTabItem(hwnd, view.controlWindow(order[i]), FALSE),
               view.controlWindow(order[i + 1]))
         << "after " << order[i];
   }
+}
+
+TEST(Win32FormViewTest, TextOutsideTheCodePageKeepsEveryCharacter) {
+  const std::string path = kPathOutsideCodePage;
+  FormSpec layout;
+  layout.name = "unicodeForm";
+  layout.caption = "Hedgerow \xe2\x80\x94 " + path;
+  layout.clientWidth = 200;
+  layout.clientHeight = 100;
+  ControlSpec label;
+  label.name = "caption";
+  label.kind = ControlKind::Label;
+  label.rect = {0, 0, 200, 20};
+  label.caption = path;
+  ControlSpec box;
+  box.name = "box";
+  box.kind = ControlKind::MultiLineTextBox;
+  box.rect = {0, 20, 200, 60};
+  layout.controls = {label, box};
+  layout.menus = {MenuSpec{"fileMenu", "&" + path, {{"openItem", path}}}};
+  Win32FormView view(layout);
+  EXPECT_EQ(wideTextOf(view.hwnd()), layout.caption);
+  EXPECT_EQ(view.window().caption(), layout.caption);
+  EXPECT_EQ(wideTextOf(view.controlWindow("caption")), path);
+
+  Label& shownLabel = view.label("caption");
+  shownLabel.setCaption("Blocked: " + path);
+  EXPECT_EQ(wideTextOf(view.controlWindow("caption")), "Blocked: " + path);
+  EXPECT_EQ(shownLabel.caption(), "Blocked: " + path);
+
+  TextBox& pane = view.textBox("box");
+  pane.setText(path + "\r\n");
+  pane.appendText("Loaded " + path + "\r\n");
+  EXPECT_EQ(pane.text(), path + "\r\nLoaded " + path + "\r\n");
+  EXPECT_EQ(wideTextOf(view.controlWindow("box")), pane.text());
+
+  wchar_t entry[256] = {};
+  GetMenuStringW(GetSubMenu(GetMenu(view.hwnd()), 0), 0, entry, 256, MF_BYPOSITION);
+  EXPECT_EQ(utf8FromWide(entry), path);
 }
 
 TEST(Win32FormViewTest, ButtonClickRaisesOnClick) {

@@ -30,19 +30,22 @@ TEST(Win32UiTest, DoEventsRunsQueuedMessagesAndKeepsQuit) {
 
 // The message box is closed from a timer: that it closes at all shows that
 // timers run inside its modal loop.
+// The text names a path the code page cannot hold, as a load error does.
 TEST(Win32UiTest, MessageBoxRunsTimersAndShowsTextAndTitle) {
   Win32Ui ui;
   auto timer = ui.createTimer();
   int ticks = 0;
   std::string seenText;
+  const std::string title = std::string("Hedgerow \xe2\x80\x94 ") + kPathOutsideCodePage;
+  const std::string message = std::string(kPathOutsideCodePage) + " could not be authenticated.";
   timer->onTimer = [&] {
     if (++ticks < 2) return;
-    HWND box = FindWindowA("#32770", "Hedgerow");
+    HWND box = FindWindowW(L"#32770", wideFromUtf8(title).c_str());
     if (!box) return;
     EnumChildWindows(
         box,
         [](HWND child, LPARAM text) {
-          const std::string shown = textOf(child);
+          const std::string shown = wideTextOf(child);
           if (shown.find("authenticated") != std::string::npos) {
             *reinterpret_cast<std::string*>(text) = shown;
           }
@@ -53,9 +56,9 @@ TEST(Win32UiTest, MessageBoxRunsTimersAndShowsTextAndTitle) {
   };
   timer->setInterval(20);
   timer->setEnabled(true);
-  ui.messageBox("File could not be authenticated.", "Hedgerow", MessageIcon::Exclamation);
+  ui.messageBox(message, title, MessageIcon::Exclamation);
   EXPECT_GE(ticks, 2);
-  EXPECT_EQ(seenText, "File could not be authenticated.");
+  EXPECT_EQ(seenText, message);
 }
 
 }  // namespace

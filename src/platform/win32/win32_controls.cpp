@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/win32/win32_accessible_name.h"
 #include "platform/win32/win32_images.h"
 #include "platform/win32/win32_wide_text.h"
 
@@ -31,12 +32,12 @@ bool Win32Control::notify(UINT, WPARAM, LPARAM, LRESULT&) {
 }
 
 std::string windowText(HWND window) {
-  const int length = GetWindowTextLengthA(window);
+  const int length = GetWindowTextLengthW(window);
   if (length <= 0) return {};
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const int copied = GetWindowTextA(window, text.data(), length + 1);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-  return text;
+  return utf8FromWide(text);
 }
 
 bool visibleInWindow(HWND window) {
@@ -61,7 +62,7 @@ bool Win32Label::isVisible() const {
   return visibleInWindow(window_);
 }
 void Win32Label::setCaption(const std::string& caption) {
-  SetWindowTextA(window_, caption.c_str());
+  SetWindowTextW(window_, wideFromUtf8(caption).c_str());
 }
 std::string Win32Label::caption() const {
   return windowText(window_);
@@ -74,7 +75,7 @@ bool Win32TextBox::isVisible() const {
   return visibleInWindow(window_);
 }
 void Win32TextBox::setText(const std::string& text) {
-  SetWindowTextA(window_, text.c_str());
+  SetWindowTextW(window_, wideFromUtf8(text).c_str());
 }
 std::string Win32TextBox::text() const {
   return windowText(window_);
@@ -83,18 +84,20 @@ void Win32TextBox::appendText(const std::string& text) {
   // Replacing the empty selection at the end adds text without re-setting
   // the whole content. That moves the caret and scrolls, so the reader's
   // selection and first visible line are put back, unseen in between.
+  // Wide messages throughout: positions count characters, not code-page bytes.
   DWORD selStart = 0, selEnd = 0;
-  SendMessageA(window_, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+  SendMessageW(window_, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
                reinterpret_cast<LPARAM>(&selEnd));
-  const LRESULT firstLine = SendMessageA(window_, EM_GETFIRSTVISIBLELINE, 0, 0);
-  SendMessageA(window_, WM_SETREDRAW, FALSE, 0);
-  const LRESULT end = SendMessageA(window_, WM_GETTEXTLENGTH, 0, 0);
-  SendMessageA(window_, EM_SETSEL, static_cast<WPARAM>(end), end);
-  SendMessageA(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessageA(window_, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
-  const LRESULT nowFirst = SendMessageA(window_, EM_GETFIRSTVISIBLELINE, 0, 0);
-  SendMessageA(window_, EM_LINESCROLL, 0, firstLine - nowFirst);
-  SendMessageA(window_, WM_SETREDRAW, TRUE, 0);
+  const LRESULT firstLine = SendMessageW(window_, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+  const LRESULT end = SendMessageW(window_, WM_GETTEXTLENGTH, 0, 0);
+  SendMessageW(window_, EM_SETSEL, static_cast<WPARAM>(end), end);
+  const std::wstring wideText = wideFromUtf8(text);
+  SendMessageW(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wideText.c_str()));
+  SendMessageW(window_, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
+  const LRESULT nowFirst = SendMessageW(window_, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageW(window_, EM_LINESCROLL, 0, firstLine - nowFirst);
+  SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(window_, nullptr, TRUE);
 }
 bool Win32TextBox::notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
@@ -170,6 +173,14 @@ bool Win32Button::notify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
 
 Win32PictureBox::Win32PictureBox(HWND window, ImageId image) : window_(window) {
   setImage(image);
+  if (!window_) return;
+  // Owned by the top-level window, so it goes with it; TTS_ALWAYSTIP shows
+  // the tip while the window is not the active one, too.
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(window_, GA_ROOT), nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  if (tooltip_) describeTool(std::wstring(), TTM_ADDTOOLW);
 }
 void Win32PictureBox::setVisible(bool visible) {
   if (window_) showWindow(window_, visible);
@@ -196,7 +207,28 @@ void Win32PictureBox::setImage(ImageId image) {
 
 void Win32PictureBox::setDescription(const std::string& text) {
   description_ = text;
-  if (window_) SetWindowTextA(window_, text.c_str());
+  if (!window_) return;
+  const std::wstring wideText = wideFromUtf8(text);
+  // The name first: the new text announces a change of name, and a screen
+  // reader that asks then must hear the new one.
+  setAccessibleName(window_, text);
+  // Straight to the default procedure: a picture static takes WM_SETTEXT as
+  // the name of an image to load and keeps no text.
+  DefWindowProcW(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideText.c_str()));
+  if (tooltip_) describeTool(wideText, TTM_UPDATETIPTEXTW);
+}
+
+void Win32PictureBox::describeTool(const std::wstring& text, UINT message) {
+  // The whole control is the tool; TTF_SUBCLASS lets the tooltip see the
+  // mouse over it (the picture has SS_NOTIFY, so the mouse reaches it).
+  TTTOOLINFOW tool{};
+  // The size every common-controls version takes, manifest or not.
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(window_);
+  tool.uId = reinterpret_cast<UINT_PTR>(window_);
+  tool.lpszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(tooltip_, message, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 Win32ListBox::Win32ListBox(HWND window) : window_(window) {
@@ -251,12 +283,12 @@ void Win32ListBox::drawRow(const DRAWITEMSTRUCT& item) const {
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   if (item.itemID != static_cast<UINT>(-1)) {
     FillRect(item.hDC, &area, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    const std::string text = rowText(static_cast<int>(item.itemID));
+    const std::wstring text = wideFromUtf8(rowText(static_cast<int>(item.itemID)));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT textArea = area;
     textArea.left += 2;
-    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &textArea,
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &textArea,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
   if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &area);

@@ -21,7 +21,7 @@ class Win32Control {
   virtual bool notify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 };
 
-// Text of a window in the system code page.
+// Text of a window, as UTF-8.
 std::string windowText(HWND window);
 
 // Shown or hidden as the control itself and its parents up to the top-level
@@ -108,6 +108,7 @@ class Win32Button : public Button, public Win32Control {
 };
 
 // A static picture, or with no window an image holder that is never shown.
+// A shown picture has a tooltip of its own, empty until a description is set.
 class Win32PictureBox : public PictureBox, public Win32Control {
  public:
   Win32PictureBox(HWND window, ImageId image);
@@ -115,12 +116,19 @@ class Win32PictureBox : public PictureBox, public Win32Control {
   bool isVisible() const override;
   void setImage(ImageId image) override;
   ImageId image() const override { return image_; }
-  // Kept as the static control's window text, which screen readers announce.
+  // The tooltip's text and the name screen readers announce; also kept as the
+  // static control's window text, the name used where no annotation is stored.
   void setDescription(const std::string& text) override;
   std::string description() const override { return description_; }
 
+  // The tooltip window (nullptr for an image holder); owned by the top-level window.
+  HWND tooltip() const { return tooltip_; }
+
  private:
+  void describeTool(const std::wstring& text, UINT message);
+
   HWND window_;
+  HWND tooltip_ = nullptr;
   ImageId image_ = ImageId::None;
   std::string description_;
 };

@@ -6,12 +6,16 @@
 #include <set>
 
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/win32_accessible_name.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 namespace {
 
-constexpr const char* kFormClass = "HedgerowForm";
-constexpr const char* kPanelClass = "HedgerowPanel";
+// Unicode windows, as every control: a UTF-8 text (a path in a message) keeps
+// characters the ANSI code page does not have.
+constexpr const wchar_t* kFormClass = L"HedgerowForm";
+constexpr const wchar_t* kPanelClass = L"HedgerowPanel";
 // Posted by a form's destructor: the window goes once no handler of it runs.
 constexpr UINT kDestroyLater = WM_APP + 0x100;
 // Menu commands start above IDOK and IDCANCEL, which the dialog keys send.
@@ -60,20 +64,20 @@ void registerClasses(WNDPROC procedure) {
   registered = true;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA form{};
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW form{};
   form.cbSize = sizeof form;
   form.lpfnWndProc = procedure;
   form.hInstance = instance;
-  form.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  form.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_HEDGEROW));
+  form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_HEDGEROW));
   form.lpszClassName = kFormClass;
-  WNDCLASSEXA panel = form;
+  WNDCLASSEXW panel = form;
   panel.hIcon = nullptr;
   panel.lpszClassName = kPanelClass;
-  RegisterClassExA(&form);
-  RegisterClassExA(&panel);
+  RegisterClassExW(&form);
+  RegisterClassExW(&panel);
 }
 
 bool isInput(ControlKind kind) {
@@ -194,9 +198,10 @@ void Win32FormView::createWindow(const FormSpec& layoutSpec) {
   HMENU menu = createMenus(layoutSpec);
   RECT frame{0, 0, layoutSpec.clientWidth, layoutSpec.clientHeight};
   AdjustWindowRectEx(&frame, style, menu != nullptr, exStyle);
-  hwnd_ = CreateWindowExA(exStyle, kFormClass, layoutSpec.caption.c_str(), style, CW_USEDEFAULT,
-                          CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                          nullptr, menu, GetModuleHandleA(nullptr), nullptr);
+  hwnd_ =
+      CreateWindowExW(exStyle, kFormClass, wideFromUtf8(layoutSpec.caption).c_str(), style,
+                      CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                      frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) missingControl(layoutSpec.name, "window");
   // Messages sent while the window is made find no view and go to the default.
   SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -230,15 +235,15 @@ HMENU Win32FormView::createMenus(const FormSpec& layoutSpec) {
   UINT command = kFirstMenuCommand;
   for (const MenuSpec& menuSpec : layoutSpec.menus) {
     HMENU popup = CreatePopupMenu();
-    AppendMenuA(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
-                menuSpec.caption.c_str());
+    AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
+                wideFromUtf8(menuSpec.caption).c_str());
     menuItems_.emplace(menuSpec.name, std::make_unique<Win32MenuItem>(menuSpec.caption));
     for (const MenuEntrySpec& entry : menuSpec.entries) {
       auto item = std::make_unique<Win32MenuItem>(entry.caption);
       if (entry.caption == "-") {
-        AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
       } else {
-        AppendMenuA(popup, MF_STRING, command, entry.caption.c_str());
+        AppendMenuW(popup, MF_STRING, command, wideFromUtf8(entry.caption).c_str());
         menuCommands_.emplace(command, item.get());
         menuCommandsByName_.emplace(entry.name, command);
         ++command;
@@ -255,7 +260,7 @@ void Win32FormView::createControl(const ControlSpec& layoutSpec, int commandId) 
     parent = controlWindow(layoutSpec.parent);
     if (!parent) missingControl(layoutSpec.parent, "parent");
   }
-  const char* windowClass = nullptr;
+  const wchar_t* windowClass = nullptr;
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   DWORD exStyle = 0;
   std::string text = layoutSpec.caption;
@@ -267,45 +272,47 @@ void Win32FormView::createControl(const ControlSpec& layoutSpec, int commandId) 
       exStyle |= WS_EX_CONTROLPARENT;
       break;
     case ControlKind::Label:
-      windowClass = "STATIC";
+      windowClass = L"STATIC";
       style |= SS_LEFT | SS_NOPREFIX;
       break;
     case ControlKind::TextBox:
-      windowClass = "EDIT";
+      windowClass = L"EDIT";
       style |= ES_LEFT | ES_AUTOHSCROLL;
       exStyle |= WS_EX_CLIENTEDGE;
       break;
     case ControlKind::MultiLineTextBox:
-      windowClass = "EDIT";
+      windowClass = L"EDIT";
       style |= ES_LEFT | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL;
       exStyle |= WS_EX_CLIENTEDGE;
       break;
     case ControlKind::CheckBox:
-      windowClass = "BUTTON";
+      windowClass = L"BUTTON";
       style |= BS_AUTOCHECKBOX;
       break;
     case ControlKind::Slider:
-      windowClass = TRACKBAR_CLASSA;
+      windowClass = TRACKBAR_CLASSW;
       style |= TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS;
       text.clear();
       break;
     case ControlKind::ListBox:
-      windowClass = "LISTBOX";
+      windowClass = L"LISTBOX";
       style |= WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
       exStyle |= WS_EX_CLIENTEDGE;
       text.clear();
       break;
     case ControlKind::Button:
       // Never BS_DEFPUSHBUTTON: Enter does nothing special on these forms.
-      windowClass = "BUTTON";
+      windowClass = L"BUTTON";
       style |= BS_PUSHBUTTON;
       break;
     case ControlKind::PictureBox:
       // SS_CENTERIMAGE keeps the control at its rectangle whatever the image's size.
-      windowClass = "STATIC";
-      style |= SS_BITMAP | SS_CENTERIMAGE;
+      // SS_NOTIFY: a static lets the mouse through to its parent without it,
+      // and the tooltip would never see the pointer over the picture.
+      windowClass = L"STATIC";
+      style |= SS_BITMAP | SS_CENTERIMAGE | SS_NOTIFY;
       exStyle |= WS_EX_STATICEDGE;
-      // Never shown beside a bitmap; screen readers announce it.
+      // Never shown beside a bitmap; the name used where no annotation is stored.
       text = layoutSpec.accessibleName;
       break;
     case ControlKind::ImageHolder:
@@ -314,12 +321,16 @@ void Win32FormView::createControl(const ControlSpec& layoutSpec, int commandId) 
       return;
   }
   const Rect& at = layoutSpec.rect;
-  HWND created = CreateWindowExA(
-      exStyle, windowClass, text.c_str(), style, at.left, at.top, at.width, at.height, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(commandId)), GetModuleHandleA(nullptr), nullptr);
+  HWND created = CreateWindowExW(exStyle, windowClass, wideFromUtf8(text).c_str(), style, at.left,
+                                 at.top, at.width, at.height, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(commandId)),
+                                 GetModuleHandleW(nullptr), nullptr);
   if (!created) missingControl(layoutSpec.name, "window for the control");
   HFONT font = fontFor(layoutSpec);
   SendMessageA(created, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // Otherwise a screen reader names a control after the label before it
+  // ("90%" for the slider) or not at all.
+  if (!layoutSpec.accessibleName.empty()) setAccessibleName(created, layoutSpec.accessibleName);
 
   // Children are created at the bottom of the z order; a control that covers
   // an earlier sibling (the stacked panels) must lie above it.
@@ -456,7 +467,7 @@ LRESULT CALLBACK Win32FormView::windowProc(HWND window, UINT message, WPARAM wPa
   LRESULT result = 0;
   // handle() may destroy the view: nothing of it is touched afterwards.
   if (view && view->handle(window, message, wParam, lParam, result)) return result;
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 bool Win32FormView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_message_window.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace hedgerow {
 namespace {
@@ -99,12 +100,13 @@ void Win32Ui::messageBox(const std::string& text, const std::string& title, Mess
   }
   // Owned by the active form, so it is modal to it; a program whose window
   // is hidden (a block-link start) still brings its message to the front.
-  MessageBoxA(GetActiveWindow(), text.c_str(), title.c_str(), style | MB_SETFOREGROUND);
+  MessageBoxW(GetActiveWindow(), wideFromUtf8(text).c_str(), wideFromUtf8(title).c_str(),
+              style | MB_SETFOREGROUND);
 }
 
 void Win32Ui::doEvents() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
@@ -114,22 +116,23 @@ void Win32Ui::doEvents() {
 }
 
 void Win32Ui::activateWindowByTitle(const std::string& title) {
-  HWND window = FindWindowA(nullptr, title.c_str());
+  HWND window = FindWindowW(nullptr, wideFromUtf8(title).c_str());
   if (window) SetForegroundWindow(window);
 }
 
 void Win32Ui::dispatch(MSG& message) {
   if (message.hwnd) {
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
-    if (root && Win32FormView::isFormWindow(root) && IsDialogMessageA(root, &message)) return;
+    if (root && Win32FormView::isFormWindow(root) && IsDialogMessageW(root, &message)) return;
   }
   TranslateMessage(&message);
-  DispatchMessageA(&message);
+  DispatchMessageW(&message);
 }
 
 int Win32Ui::runMessageLoop() {
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) dispatch(message);
+  // Wide throughout: a character typed into a field is not squeezed through the code page.
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) dispatch(message);
   return static_cast<int>(message.wParam);
 }
 
