@@ -26,12 +26,19 @@ class PollLoop {
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                 const std::function<void()>& between = {});
 
+  // Serves readable descriptors as they come until the time given, sleeping
+  // in poll in between: the loop between two timer ticks.
+  void serveUntil(std::chrono::steady_clock::time_point until);
+
  private:
   struct Watched {
     int descriptor;
     std::function<void()> readable;
   };
   class Watch;
+
+  // Polls once, for at most timeout milliseconds, and serves what is ready.
+  void serveOnce(int timeout);
 
   std::map<int, Watched> watched_;
   int nextId_ = 0;
