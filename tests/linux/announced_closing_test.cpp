@@ -2,6 +2,7 @@
 // blocked connection is closed as connection tracking announces it, and by
 // the tick where nothing is announced. Each test runs in the test binary's
 // own network namespace and adds (and removes) its own firewall rule.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,6 +87,31 @@ TEST_F(AnnouncedClosingTest, WithoutTrackingTheWatchSaysSoAndTheTickCloses) {
   EXPECT_FALSE(loop.runUntil([&] { return !lines.empty(); }, 100ms)) << "nothing announced it";
   EXPECT_TRUE(loop.runUntil([&] { return !lines.empty(); }, 3s, [&] { guard.tick(); }));
   EXPECT_EQ(readOutcome(blocked.client.get()), "ECONNABORTED");
+}
+
+// The guard scans on the next tick when told of a loss (see the guard's own
+// tests); here the real helper and table must tell it.
+TEST_F(AnnouncedClosingTest, AnnouncementsThatDidNotFitAreToldAsLostAndLaterOnesStillCome) {
+  trackConnections();
+  struct Recorder : ConnectionAnnouncements {
+    void announced(const AnnouncedConnection& connection) override { seen.push_back(connection); }
+    void lost() override { ++losses; }
+    std::vector<AnnouncedConnection> seen;
+    int losses = 0;
+  } recorder;
+  ASSERT_EQ(table.watchNewConnections(recorder), Outcome::done());
+  // While the loop serves nothing, the helper's channel fills up.
+  const auto busy = listenOn("127.0.0.2");
+  for (int i = 0; i < 3000; ++i) connectTo(busy);
+  EXPECT_TRUE(loop.runUntil([&] { return recorder.losses > 0; }, 3s));
+  loop.runUntil([] { return false; }, 200ms);
+  const std::size_t before = recorder.seen.size();
+  EXPECT_LT(before, 3000u);
+  const auto last = connectTo(busy);
+  const AnnouncedConnection expected{0x7F000001, ntohs(last.clientPort), 0x7F000002,
+                                     ntohs(busy.port)};
+  EXPECT_TRUE(loop.runUntil(
+      [&] { return !recorder.seen.empty() && recorder.seen.back() == expected; }, 3s));
 }
 
 }  // namespace
