@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   }
 
   std::size_t rows = 0;
+  double readMs = 0;
+  int reads = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<LoopbackConnection> victims;
@@ -116,7 +119,12 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
       aborted += testing::readOutcome(victim.client.get()) == "ECONNABORTED";
     }
     std::vector<Connection> listed;
+    const auto readStart = std::chrono::steady_clock::now();
     ip.snapshot(listed);
+    readMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart)
+            .count();
+    ++reads;
     rows = listed.size();
     state.ResumeTiming();
     if (aborted != kBlocked) {
@@ -125,6 +133,9 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
     }
   }
   state.counters["rows"] = static_cast<double>(rows);
+  // The table read alone (a snapshot, outside the timed scan): the rest of
+  // a scan is matching, closing and telling.
+  state.counters["read_ms"] = reads ? readMs / reads : 0.0;
   state.counters["blocked_closed_per_scan"] = kBlocked;
 }
 BENCHMARK(BM_ScanFiftyThousandConnections)->Unit(benchmark::kMillisecond)->Iterations(5);

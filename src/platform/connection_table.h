@@ -54,10 +54,13 @@ class ConnectionTable {
  public:
   virtual ~ConnectionTable() = default;
 
-  // Replaces connections with every TCP connection over IPv4, and every IPv6
-  // socket connected to an IPv4 address, in all states, however many there
-  // are, in comesBefore order. On failure connections is left empty and the
-  // outcome says why.
+  // Replaces connections with every TCP connection over IPv4 that has a
+  // peer, and every IPv6 socket connected to an IPv4 address, in every state
+  // from the first SYN to TIME_WAIT (being opened, open, closing, or waiting
+  // out its end), however many there are, in comesBefore order. Sockets
+  // without a peer (listeners, sockets only bound) may be left out: their
+  // remote address is 0.0.0.0, which is never blocked. On failure
+  // connections is left empty and the outcome says why.
   virtual Outcome snapshot(std::vector<Connection>& connections) = 0;
 
   // Asks the system to drop exactly the connection that a snapshot listed.

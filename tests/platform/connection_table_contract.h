@@ -63,12 +63,12 @@ class ConnectionTableContract : public ::testing::Test {
 
 TYPED_TEST_SUITE_P(ConnectionTableContract);
 
-TYPED_TEST_P(ConnectionTableContract, ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst) {
+// A listener may be listed or not: it has no peer, so nothing closes it.
+TYPED_TEST_P(ConnectionTableContract, ListsBothEndsWithNumbersFirstOctetFirst) {
   const Connection listener = this->harness.listen();
   ASSERT_EQ(listener.localAddress >> 24, 127u)
       << "a loopback address, first octet most significant";
   const Connection client = this->harness.connect(listener).first;
-  EXPECT_TRUE(this->find(listener)) << "the listener";
   EXPECT_TRUE(this->find(client)) << "the client end";
   EXPECT_TRUE(this->find(this->serverEndOf(client))) << "the accepted end";
 }
@@ -98,7 +98,8 @@ TYPED_TEST_P(ConnectionTableContract, CloseEndsExactlyThatConnection) {
   ASSERT_TRUE(listed);
   EXPECT_EQ(this->harness.table().close(*listed), Outcome::done());
   EXPECT_TRUE(this->harness.carriesData(bystanderHandle));
-  EXPECT_TRUE(this->find(listener)) << "the listener on the same address stays";
+  EXPECT_TRUE(this->harness.carriesData(this->harness.connect(listener).second))
+      << "the listener on the same address still accepts";
   if (const std::string why = TypeParam::closeLeavesConnectionsOpen(); !why.empty()) {
     GTEST_SKIP() << "the close answered Done; whether it took effect cannot be seen: " << why;
   }
@@ -117,7 +118,8 @@ TYPED_TEST_P(ConnectionTableContract, CloseOfAConnectionThatEndedIsAlreadyGone) 
   this->harness.abort(handle);
   ASSERT_FALSE(this->find(client));
   EXPECT_EQ(this->harness.table().close(*listed), Outcome::alreadyGone());
-  EXPECT_TRUE(this->find(listener)) << "the listener on the same address is not touched";
+  EXPECT_TRUE(this->harness.carriesData(this->harness.connect(listener).second))
+      << "the listener on the same address is not touched";
 }
 
 TYPED_TEST_P(ConnectionTableContract, ActivityMovesWhenAConnectionOpens) {
@@ -139,8 +141,7 @@ TYPED_TEST_P(ConnectionTableContract, ClosingIsPossibleWhereACloseWorksAndAdvice
   EXPECT_FALSE(this->harness.table().privilegeAdvice("/opt/hedgerow/hedgerow").empty());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(ConnectionTableContract,
-                            ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst,
+REGISTER_TYPED_TEST_SUITE_P(ConnectionTableContract, ListsBothEndsWithNumbersFirstOctetFirst,
                             ListsEveryConnectionHoweverManyInAddressOrder,
                             CloseEndsExactlyThatConnection,
                             CloseOfAConnectionThatEndedIsAlreadyGone,

@@ -6,6 +6,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -24,32 +26,88 @@ namespace hedgerow {
 namespace {
 
 constexpr std::size_t kReplyBufferBytes = 64 * 1024;
-constexpr std::uint32_t kAllStates = 0xffffffff;
+
+constexpr std::uint32_t stateBit(int state) {
+  return 1u << state;
+}
+// The states in which a socket has a peer, so that its remote address can be
+// blocked: every one but LISTEN and CLOSE (a listener or a socket that is only
+// bound has remote 0.0.0.0, which never matches). Leaving those out spares the
+// kernel its walks of the listening and bound-socket tables. TIME_WAIT stays:
+// such a row to a blocked address is closed and told like any other. The
+// kernel adds its half-open request sockets to SYN_RECV.
+constexpr std::uint32_t kStatesWithAPeer =
+    stateBit(TCP_ESTABLISHED) | stateBit(TCP_SYN_SENT) | stateBit(TCP_SYN_RECV) |
+    stateBit(TCP_FIN_WAIT1) | stateBit(TCP_FIN_WAIT2) | stateBit(TCP_TIME_WAIT) |
+    stateBit(TCP_CLOSE_WAIT) | stateBit(TCP_LAST_ACK) | stateBit(TCP_CLOSING);
+
+// inet_diag_hostcond with its one address word: the kernel's struct ends in
+// a flexible array.
+struct AddressCondition {
+  std::uint8_t family;
+  std::uint8_t prefixLength;
+  int port;
+  std::uint32_t address;
+};
+static_assert(offsetof(AddressCondition, address) == sizeof(inet_diag_hostcond));
+
+// A filter the kernel runs on every socket before it reports it: one
+// condition, "the remote address is IPv4, prefix 0 bits". inet_diag checks
+// an IPv4 condition on an IPv6 socket against its IPv4-mapped peer, so every
+// IPv4 socket and every dual-stack one connected to an IPv4 address passes,
+// and a socket with a real IPv6 peer never leaves the kernel.
+struct RemoteIsIpv4Filter {
+  nlattr attribute;
+  inet_diag_bc_op condition;
+  AddressCondition remote;
+};
+static_assert(sizeof(RemoteIsIpv4Filter) ==
+              sizeof(nlattr) + sizeof(inet_diag_bc_op) + sizeof(AddressCondition));
+
+RemoteIsIpv4Filter remoteIsIpv4Filter() {
+  RemoteIsIpv4Filter filter{};
+  filter.attribute.nla_len = sizeof(filter);
+  filter.attribute.nla_type = INET_DIAG_REQ_BYTECODE;
+  filter.condition.code = INET_DIAG_BC_D_COND;
+  // Passing jumps to the program's end (keep the row), failing past it.
+  filter.condition.yes = sizeof(filter.condition) + sizeof(filter.remote);
+  filter.condition.no = filter.condition.yes + 4;
+  filter.remote.family = AF_INET;
+  filter.remote.prefixLength = 0;
+  filter.remote.port = -1;  // any
+  return filter;
+}
 
 int openDiagSocket() {
   return ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
 }
 
-// A request with its fixed body: inet_diag_req_v2 for one family (dumps and
-// SOCK_DESTROY), or the older inet_diag_req whose dump covers both families.
+// A dump request with its fixed body: inet_diag_req_v2 for one family, or
+// the older inet_diag_req whose dump covers both families. The filter is
+// sent only when the header's length takes it in.
 template <typename Body>
 struct DiagRequest {
   nlmsghdr header;
   Body body;
+  RemoteIsIpv4Filter filter;
 };
 
-DiagRequest<inet_diag_req_v2> makeRequest(std::uint16_t type, std::uint16_t flags,
-                                          std::uint8_t family, const inet_diag_sockid& id,
-                                          std::uint32_t sequence) {
+template <typename Body>
+void setLength(DiagRequest<Body>& request, bool filtered) {
+  request.header.nlmsg_len = filtered ? sizeof(request) : offsetof(DiagRequest<Body>, filter);
+  request.filter = remoteIsIpv4Filter();
+}
+
+DiagRequest<inet_diag_req_v2> makeFamilyDump(std::uint8_t family, bool filtered,
+                                             std::uint32_t sequence) {
   DiagRequest<inet_diag_req_v2> request{};
-  request.header.nlmsg_len = sizeof(request);
-  request.header.nlmsg_type = type;
-  request.header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | flags);
+  setLength(request, filtered);
+  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | NLM_F_DUMP);
   request.header.nlmsg_seq = sequence;
   request.body.sdiag_family = family;
   request.body.sdiag_protocol = IPPROTO_TCP;
-  request.body.idiag_states = kAllStates;
-  request.body.id = id;
+  request.body.idiag_states = kStatesWithAPeer;
   return request;
 }
 
@@ -58,12 +116,12 @@ DiagRequest<inet_diag_req_v2> makeRequest(std::uint16_t type, std::uint16_t flag
 // anything or not: half the time of two single-family dumps.
 DiagRequest<inet_diag_req> makeBothFamiliesDump(std::uint32_t sequence) {
   DiagRequest<inet_diag_req> request{};
-  request.header.nlmsg_len = sizeof(request);
+  setLength(request, true);
   request.header.nlmsg_type = TCPDIAG_GETSOCK;
   request.header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | NLM_F_DUMP);
   request.header.nlmsg_seq = sequence;
   request.body.idiag_family = AF_UNSPEC;
-  request.body.idiag_states = kAllStates;
+  request.body.idiag_states = kStatesWithAPeer;
   return request;
 }
 
@@ -72,9 +130,9 @@ int sendRequest(int socket, const DiagRequest<Body>& request) {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   for (;;) {
-    const ssize_t sent = ::sendto(socket, &request, sizeof(request), 0,
+    const ssize_t sent = ::sendto(socket, &request, request.header.nlmsg_len, 0,
                                   reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel));
-    if (sent == static_cast<ssize_t>(sizeof(request))) return 0;
+    if (sent == static_cast<ssize_t>(request.header.nlmsg_len)) return 0;
     if (sent < 0 && errno == EINTR) continue;
     return sent < 0 ? errno : EIO;
   }
@@ -195,10 +253,13 @@ Outcome SockDiagConnectionTable::snapshot(std::vector<Connection>& connections) 
 }
 
 int SockDiagConnectionTable::dumpFamilyByFamily(std::vector<Connection>& connections) {
-  if (const int error = dump(AF_INET, connections)) return error;
+  if (const int error = dump(AF_INET, false, connections)) return error;
   // Without IPv6 there are no dual-stack sockets to miss; keep the IPv4 ones.
   const std::size_t ipv4Connections = connections.size();
-  if (dump(AF_INET6, connections) != 0) connections.resize(ipv4Connections);
+  if (dump(AF_INET6, true, connections) == 0) return 0;
+  // A kernel that refuses the filter still lists them, with the others.
+  connections.resize(ipv4Connections);
+  if (dump(AF_INET6, false, connections) != 0) connections.resize(ipv4Connections);
   return 0;
 }
 
@@ -211,12 +272,13 @@ int SockDiagConnectionTable::dumpBothFamilies(std::vector<Connection>& connectio
       [&](const void* message) { add(message, connections); }, TCPDIAG_GETSOCK);
 }
 
-int SockDiagConnectionTable::dump(std::uint8_t family, std::vector<Connection>& connections) {
+int SockDiagConnectionTable::dump(std::uint8_t family, bool filtered,
+                                  std::vector<Connection>& connections) {
   if (dumpSocket_ < 0) return EBADF;
   const std::uint32_t sequence = ++sequence_;
-  const auto request =
-      makeRequest(SOCK_DIAG_BY_FAMILY, NLM_F_DUMP, family, inet_diag_sockid{}, sequence);
-  if (const int error = sendRequest(dumpSocket_, request)) return error;
+  if (const int error = sendRequest(dumpSocket_, makeFamilyDump(family, filtered, sequence))) {
+    return error;
+  }
   return readReplies(dumpSocket_, replies_, sequence, true,
                      [&](const void* message) { add(message, connections); });
 }

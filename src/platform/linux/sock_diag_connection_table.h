@@ -17,7 +17,8 @@ class SockDiagConnectionTable : public ConnectionTable {
  public:
   // How the table is read: in one walk of the kernel's connection hash for
   // both families, or one walk per family. OneWalk turns into PerFamily by
-  // itself on a kernel that refuses the combined request.
+  // itself on a kernel that refuses the combined request; PerFamily reads
+  // the dual-stack sockets unfiltered on a kernel that refuses the filter.
   enum class TableRead { OneWalk, PerFamily };
 
   SockDiagConnectionTable();
@@ -26,10 +27,13 @@ class SockDiagConnectionTable : public ConnectionTable {
   SockDiagConnectionTable(const SockDiagConnectionTable&) = delete;
   SockDiagConnectionTable& operator=(const SockDiagConnectionTable&) = delete;
 
-  // Every IPv4 TCP socket in every state, and every IPv6 socket whose peer is
-  // an IPv4 address (::ffff:a.b.c.d). The token holds the rest of the
-  // kernel's socket id: the cookie, the bound interface and the family
-  // (variant kMappedIpv6 for a dual-stack socket).
+  // Every IPv4 TCP socket that has a peer (any state but LISTEN and CLOSE),
+  // and every such IPv6 socket whose peer is an IPv4 address
+  // (::ffff:a.b.c.d). Listeners, sockets that are only bound and sockets
+  // with a real IPv6 peer are never listed: the kernel leaves them out of
+  // its answer. The token holds the rest of the kernel's socket id: the
+  // cookie, the bound interface and the family (variant kMappedIpv6 for a
+  // dual-stack socket).
   Outcome snapshot(std::vector<Connection>& connections) override;
   // Destroys exactly the socket a snapshot listed: the kernel checks the
   // cookie, so a socket that has meanwhile gone (or been replaced on the same
@@ -52,7 +56,8 @@ class SockDiagConnectionTable : public ConnectionTable {
  private:
   int dumpBothFamilies(std::vector<Connection>& connections);
   int dumpFamilyByFamily(std::vector<Connection>& connections);
-  int dump(std::uint8_t family, std::vector<Connection>& connections);
+  // filtered: the kernel sends only rows whose peer is an IPv4 address.
+  int dump(std::uint8_t family, bool filtered, std::vector<Connection>& connections);
   static void add(const void* message, std::vector<Connection>& connections);
 
   int dumpSocket_ = -1;
