@@ -204,6 +204,51 @@ TEST(SockDiagConnectionTable, ListsOnlySocketsWithAnIpv4Peer) {
   }
 }
 
+// The kernel itself leaves out the sockets whose peer lies outside the
+// ranges, in both reads; ranges that take too many prefixes to test read
+// everything, and no range reads nothing.
+TEST(SockDiagConnectionTable, NarrowedSnapshotListsOnlyConnectionsToTheRanges) {
+  SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+  const Listener inside = listenOn("127.0.0.2");
+  const Listener outside = listenOn("127.0.0.3");
+  const LoopbackConnection plain = connectTo(inside);
+  const LoopbackConnection dualStack = connectTo(inside, true);
+  const LoopbackConnection other = connectTo(outside);
+  // Of this test's connections: others may have left some behind.
+  auto remotesListed = [&](const std::vector<Connection>& connections) {
+    std::vector<std::uint32_t> remotes;
+    for (const std::uint16_t port : {ntohs(inside.port), ntohs(outside.port)}) {
+      for (const Connection& c : rowsWithPort(connections, port))
+        remotes.push_back(c.remoteAddress);
+    }
+    std::sort(remotes.begin(), remotes.end());
+    return remotes;
+  };
+  // Every other address from 127.0.1.0 up: one prefix each, too many to test.
+  std::vector<RemoteRange> scattered = {{0x7F000002, 0x7F000002}};
+  for (std::uint32_t a = 0x7F000100; scattered.size() < 20; a += 2) scattered.push_back({a, a});
+  struct Case {
+    std::vector<RemoteRange> remotes;
+    std::vector<std::uint32_t> remotesListed;
+  };
+  const Case cases[] = {
+      // The client ends of plain and dual-stack; the accepted ends have 127.0.0.1.
+      {{{0x7F000002, 0x7F000002}}, {0x7F000002, 0x7F000002}},
+      {{{0x7F000002, 0x7F000003}}, {0x7F000002, 0x7F000002, 0x7F000003}},
+      {{}, {}},
+      {scattered, {0x7F000001, 0x7F000001, 0x7F000001, 0x7F000002, 0x7F000002, 0x7F000003}},
+  };
+  for (const auto how : {SockDiagConnectionTable::TableRead::OneWalk,
+                         SockDiagConnectionTable::TableRead::PerFamily}) {
+    SockDiagConnectionTable table(how);
+    for (const Case& c : cases) {
+      std::vector<Connection> connections{Connection{}};  // stale contents must go
+      ASSERT_EQ(table.snapshotOfRemotes(c.remotes, connections), Outcome::done());
+      EXPECT_EQ(remotesListed(connections), c.remotesListed) << c.remotes.size() << " ranges";
+    }
+  }
+}
+
 // The one-walk read and the family-by-family read see the same sockets.
 TEST(SockDiagConnectionTable, ReadsTheSameConnectionsInOneWalkAsFamilyByFamily) {
   SKIP_UNLESS_OWN_NETWORK_NAMESPACE();

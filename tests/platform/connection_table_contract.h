@@ -53,6 +53,17 @@ class ConnectionTableContract : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Every client end is among connections (the token aside).
+  static void expectListsEvery(const std::vector<Connection>& clients,
+                               const std::vector<Connection>& connections) {
+    for (const Connection& client : clients) {
+      EXPECT_TRUE(std::any_of(connections.begin(), connections.end(), [&](const Connection& c) {
+        return c.localPort == client.localPort && c.remotePort == client.remotePort &&
+               c.remoteAddress == client.remoteAddress;
+      })) << client.localPort;
+    }
+  }
+
   static Connection serverEndOf(const Connection& client) {
     return Connection{
         client.remoteAddress, client.remotePort, client.localAddress, client.localPort, {}};
@@ -80,14 +91,24 @@ TYPED_TEST_P(ConnectionTableContract, ListsEveryConnectionHoweverManyInAddressOr
   for (int i = 0; i < 150; ++i) clients.push_back(this->harness.connect(listener).first);
   std::vector<Connection> connections;
   ASSERT_EQ(this->harness.table().snapshot(connections), Outcome::done());
-  EXPECT_GE(connections.size(), 301u);
+  EXPECT_GE(connections.size(), 300u);  // both ends of each
   EXPECT_TRUE(std::is_sorted(connections.begin(), connections.end(), comesBefore));
-  for (const Connection& client : clients) {
-    EXPECT_TRUE(std::any_of(connections.begin(), connections.end(), [&](const Connection& c) {
-      return c.localPort == client.localPort && c.remotePort == client.remotePort &&
-             c.remoteAddress == client.remoteAddress;
-    })) << client.localPort;
-  }
+  this->expectListsEvery(clients, connections);
+}
+
+// A snapshot narrowed to remote ranges may leave out what lies outside them,
+// never a connection inside.
+TYPED_TEST_P(ConnectionTableContract, NarrowedSnapshotListsEveryConnectionToTheRanges) {
+  const Connection listener = this->harness.listen();
+  std::vector<Connection> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(this->harness.connect(listener).first);
+  const std::uint32_t remote = clients.front().remoteAddress;
+  std::vector<Connection> connections;
+  ASSERT_EQ(this->harness.table().snapshotOfRemotes(
+                {{remote - 1, remote}, {remote + 5, remote + 9}}, connections),
+            Outcome::done());
+  EXPECT_TRUE(std::is_sorted(connections.begin(), connections.end(), comesBefore));
+  this->expectListsEvery(clients, connections);
 }
 
 TYPED_TEST_P(ConnectionTableContract, CloseEndsExactlyThatConnection) {
@@ -143,6 +164,7 @@ TYPED_TEST_P(ConnectionTableContract, ClosingIsPossibleWhereACloseWorksAndAdvice
 
 REGISTER_TYPED_TEST_SUITE_P(ConnectionTableContract, ListsBothEndsWithNumbersFirstOctetFirst,
                             ListsEveryConnectionHoweverManyInAddressOrder,
+                            NarrowedSnapshotListsEveryConnectionToTheRanges,
                             CloseEndsExactlyThatConnection,
                             CloseOfAConnectionThatEndedIsAlreadyGone,
                             ActivityMovesWhenAConnectionOpens,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/connection_table.h"
@@ -35,6 +36,12 @@ class SockDiagConnectionTable : public ConnectionTable {
   // cookie, the bound interface and the family (variant kMappedIpv6 for a
   // dual-stack socket).
   Outcome snapshot(std::vector<Connection>& connections) override;
+  // The same, of the sockets whose peer lies in remotes only, when those
+  // make at most 16 address prefixes: the kernel tests each socket's peer
+  // and sends only those that pass (a scan then costs about a third of a
+  // full read). More ranges read as snapshot does; none reads nothing.
+  Outcome snapshotOfRemotes(const std::vector<RemoteRange>& remotes,
+                            std::vector<Connection>& connections) override;
   // Destroys exactly the socket a snapshot listed: the kernel checks the
   // cookie, so a socket that has meanwhile gone (or been replaced on the same
   // addresses, a listener say) is never touched and reads as AlreadyGone.
@@ -54,10 +61,14 @@ class SockDiagConnectionTable : public ConnectionTable {
   static constexpr std::uint32_t kMappedIpv6 = 1;
 
  private:
-  int dumpBothFamilies(std::vector<Connection>& connections);
-  int dumpFamilyByFamily(std::vector<Connection>& connections);
-  // filtered: the kernel sends only rows whose peer is an IPv4 address.
-  int dump(std::uint8_t family, bool filtered, std::vector<Connection>& connections);
+  // Each takes a filter program (an attribute in words, or empty for none).
+  Outcome read(const std::vector<std::uint32_t>& filter, std::vector<Connection>& connections);
+  int dumpBothFamilies(const std::vector<std::uint32_t>& filter,
+                       std::vector<Connection>& connections);
+  int dumpFamilyByFamily(const std::vector<std::uint32_t>& filter,
+                         std::vector<Connection>& connections);
+  int dump(std::uint8_t family, const std::vector<std::uint32_t>& filter,
+           std::vector<Connection>& connections);
   static void add(const void* message, std::vector<Connection>& connections);
 
   int dumpSocket_ = -1;
@@ -69,6 +80,9 @@ class SockDiagConnectionTable : public ConnectionTable {
   // Replies land here; 4-byte aligned, as netlink headers need.
   std::vector<std::uint32_t> replies_;
   std::array<char, 8192> snmpText_{};
+  // Filters: every socket with an IPv4 peer; the last snapshotOfRemotes'.
+  std::vector<std::uint32_t> anyIpv4Peer_, peerFilter_;
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> prefixes_;
 };
 
 }  // namespace hedgerow
