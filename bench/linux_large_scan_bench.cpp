@@ -91,6 +91,11 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   MainWindow form(platform, table);
   form.start();
   form.addEntryText("Blocked:127.0.0.3");
+  // Entries no connection here reaches, one address prefix each: the filter
+  // the kernel runs on every socket grows by one test per entry.
+  for (int i = 1; i < state.range(0); ++i) {
+    form.addEntryText("Far " + std::to_string(i) + ":10.0." + std::to_string(2 * i) + ".1");
+  }
 
   // Several listeners, so that the client ports of one address suffice.
   std::vector<Listener> open;
@@ -138,7 +143,12 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   state.counters["read_ms"] = reads ? readMs / reads : 0.0;
   state.counters["blocked_closed_per_scan"] = kBlocked;
 }
-BENCHMARK(BM_ScanFiftyThousandConnections)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanFiftyThousandConnections)
+    ->ArgName("entries")
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace hedgerow

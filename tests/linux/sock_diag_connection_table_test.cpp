@@ -226,7 +226,7 @@ TEST(SockDiagConnectionTable, NarrowedSnapshotListsOnlyConnectionsToTheRanges) {
   };
   // Every other address from 127.0.1.0 up: one prefix each, too many to test.
   std::vector<RemoteRange> scattered = {{0x7F000002, 0x7F000002}};
-  for (std::uint32_t a = 0x7F000100; scattered.size() < 20; a += 2) scattered.push_back({a, a});
+  for (std::uint32_t a = 0x7F000100; scattered.size() < 30; a += 2) scattered.push_back({a, a});
   struct Case {
     std::vector<RemoteRange> remotes;
     std::vector<std::uint32_t> remotesListed;

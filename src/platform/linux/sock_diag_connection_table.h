@@ -37,7 +37,7 @@ class SockDiagConnectionTable : public ConnectionTable {
   // dual-stack socket).
   Outcome snapshot(std::vector<Connection>& connections) override;
   // The same, of the sockets whose peer lies in remotes only, when those
-  // make at most 16 address prefixes: the kernel tests each socket's peer
+  // make at most 24 address prefixes: the kernel tests each socket's peer
   // and sends only those that pass (a scan then costs about a third of a
   // full read). More ranges read as snapshot does; none reads nothing.
   Outcome snapshotOfRemotes(const std::vector<RemoteRange>& remotes,
