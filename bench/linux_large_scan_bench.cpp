@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,11 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   MainWindow form(platform, table);
   form.start();
   form.addEntryText("Blocked:127.0.0.3");
+  // Entries no connection here reaches, one address prefix each: the filter
+  // the kernel runs on every socket grows by one test per entry.
+  for (int i = 1; i < state.range(0); ++i) {
+    form.addEntryText("Far " + std::to_string(i) + ":10.0." + std::to_string(2 * i) + ".1");
+  }
 
   // Several listeners, so that the client ports of one address suffice.
   std::vector<Listener> open;
@@ -102,6 +108,8 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
   }
 
   std::size_t rows = 0;
+  double readMs = 0;
+  int reads = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<LoopbackConnection> victims;
@@ -116,7 +124,12 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
       aborted += testing::readOutcome(victim.client.get()) == "ECONNABORTED";
     }
     std::vector<Connection> listed;
+    const auto readStart = std::chrono::steady_clock::now();
     ip.snapshot(listed);
+    readMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart)
+            .count();
+    ++reads;
     rows = listed.size();
     state.ResumeTiming();
     if (aborted != kBlocked) {
@@ -125,9 +138,17 @@ void BM_ScanFiftyThousandConnections(benchmark::State& state) {
     }
   }
   state.counters["rows"] = static_cast<double>(rows);
+  // The table read alone (a snapshot, outside the timed scan): the rest of
+  // a scan is matching, closing and telling.
+  state.counters["read_ms"] = reads ? readMs / reads : 0.0;
   state.counters["blocked_closed_per_scan"] = kBlocked;
 }
-BENCHMARK(BM_ScanFiftyThousandConnections)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanFiftyThousandConnections)
+    ->ArgName("entries")
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace hedgerow

@@ -47,6 +47,29 @@ std::vector<int> openConnections(int count) {
   return fds;
 }
 
+// Both ends of count connections over IPv6 loopback (::1), kept open.
+std::vector<int> openIpv6Connections(int count) {
+  std::vector<int> fds;
+  const int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  socklen_t length = sizeof(address);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, 4096) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return fds;
+  }
+  fds.push_back(listener);
+  for (int i = 0; i < count; ++i) {
+    const int client = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) break;
+    fds.push_back(client);
+    fds.push_back(::accept(listener, nullptr, nullptr));
+  }
+  return fds;
+}
+
 struct Setup {
   Setup() {
     ownNamespace = testing::enterOwnNetworkNamespace();
@@ -100,6 +123,27 @@ void BM_FullTableDump(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(connections.size());
 }
 BENCHMARK(BM_FullTableDump)
+    ->ArgName("per_family")
+    ->Arg(static_cast<int>(SockDiagConnectionTable::TableRead::OneWalk))
+    ->Arg(static_cast<int>(SockDiagConnectionTable::TableRead::PerFamily))
+    ->Unit(benchmark::kMicrosecond);
+
+// The same dump with 4,000 IPv6 connections (::1, 8,000 rows) beside the
+// IPv4 ones: rows the kernel's filter keeps from ever being sent. Runs last,
+// as it leaves them open.
+void BM_FullTableDumpBesideIpv6(benchmark::State& state) {
+  setup();
+  static const std::vector<int> ipv6 = openIpv6Connections(4000);
+  SockDiagConnectionTable ip(static_cast<SockDiagConnectionTable::TableRead>(state.range(0)));
+  std::vector<Connection> connections;
+  for (auto _ : state) {
+    ip.snapshot(connections);
+    benchmark::DoNotOptimize(connections.data());
+  }
+  state.counters["rows"] = static_cast<double>(connections.size());
+  state.counters["ipv6_connections"] = static_cast<double>(ipv6.size() / 2);
+}
+BENCHMARK(BM_FullTableDumpBesideIpv6)
     ->ArgName("per_family")
     ->Arg(static_cast<int>(SockDiagConnectionTable::TableRead::OneWalk))
     ->Arg(static_cast<int>(SockDiagConnectionTable::TableRead::PerFamily))

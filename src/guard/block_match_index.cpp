@@ -1,6 +1,8 @@
 #include "guard/block_match_index.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace hedgerow {
 namespace {
@@ -56,6 +58,28 @@ void BlockMatchIndex::update(const BlockTable& table) {
   });
   std::sort(bounds_.begin(), bounds_.end());
   bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
+
+  // The whole numbers strictly between low and high, above 0 and within
+  // 32 bits; ranges that touch or overlap are joined.
+  matchedRanges_.clear();
+  for (const Span& span : spans) {
+    const double first = std::max(std::floor(span.low) + 1, 1.0);
+    const double last = std::min(std::ceil(span.high) - 1, 4294967295.0);
+    if (first > last) continue;
+    matchedRanges_.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)});
+  }
+  std::sort(matchedRanges_.begin(), matchedRanges_.end(),
+            [](const RemoteRange& x, const RemoteRange& y) { return x.first < y.first; });
+  std::size_t joined = 0;
+  for (const RemoteRange& range : matchedRanges_) {
+    if (joined > 0 &&
+        std::uint64_t{range.first} <= std::uint64_t{matchedRanges_[joined - 1].last} + 1) {
+      matchedRanges_[joined - 1].last = std::max(matchedRanges_[joined - 1].last, range.last);
+    } else {
+      matchedRanges_[joined++] = range;
+    }
+  }
+  matchedRanges_.resize(joined);
 
   cellCount_ = 2 * bounds_.size() + 1;
   auto boundIndex = [&](double value) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blocklist/block_table.h"
+#include "platform/connection_table.h"
 
 namespace hedgerow {
 
@@ -33,6 +34,10 @@ class BlockMatchIndex {
   // has to grow.
   void match(IpNumber number, std::vector<int>& slots) const;
 
+  // The whole numbers (0.0.0.0 to 255.255.255.255) that some slot of the
+  // table last given to update matches, as the fewest ranges, ascending.
+  const std::vector<RemoteRange>& matchedRanges() const { return matchedRanges_; }
+
  private:
   // Every distinct bound (first - 1 and last + 1 of each entry),
   // ascending. They cut the number line into cells: cell 2i is the open gap
@@ -46,6 +51,8 @@ class BlockMatchIndex {
   std::size_t cellCount_ = 0;
   std::vector<std::uint32_t> nodeStart_;
   std::vector<std::uint16_t> nodeSlots_;
+
+  std::vector<RemoteRange> matchedRanges_;
 
   const BlockTable* builtFrom_ = nullptr;
   std::uint64_t builtRevision_ = 0;

@@ -16,8 +16,14 @@ Guard::Guard(ConnectionTable& table, const BlockTable& blocks, GuardListener& li
       activityWatch_(table, [this] { scanConnections(); }) {}
 
 void Guard::scanConnections() {
-  const bool readFailed = !table_.snapshot(connections_).ok();
   index_.update(blocks_);
+  // Only connections to blocked addresses can be closed, so the table need
+  // list no other; while a refusal is remembered, the whole table, so that
+  // its connection is still seen should its entry go and come back.
+  const bool readFailed =
+      !(refusedBefore_.empty() ? table_.snapshotOfRemotes(index_.matchedRanges(), connections_)
+                               : table_.snapshot(connections_))
+           .ok();
   if (closing_) {
     for (const Connection& connection : connections_) {
       index_.match(static_cast<IpNumber>(connection.remoteAddress), slots_);

@@ -41,6 +41,13 @@ inline bool comesBefore(const Connection& x, const Connection& y) {
          std::tie(y.localAddress, y.localPort, y.remoteAddress, y.remotePort);
 }
 
+// Remote addresses first to last, both included, numbered as in Connection.
+struct RemoteRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  bool operator==(const RemoteRange&) const = default;
+};
+
 // Counters that move whenever a connection opens, or the number open changes.
 struct ConnectionActivity {
   std::uint64_t activeOpens = 0;         // connections this system started
@@ -75,12 +82,26 @@ class ConnectionTable {
  public:
   virtual ~ConnectionTable() = default;
 
-  // Replaces connections with every TCP connection over IPv4, and every IPv6
-  // socket connected to an IPv4 address, in all states, however many there
-  // are, in comesBefore order. On failure the outcome says why, and
-  // connections holds only what could still be read (often nothing; the
-  // IPv4 connections when only the IPv6 ones were unreadable), in order.
+  // Replaces connections with every TCP connection over IPv4 that has a
+  // peer, and every IPv6 socket connected to an IPv4 address, in every state
+  // from the first SYN to TIME_WAIT (being opened, open, closing, or waiting
+  // out its end), however many there are, in comesBefore order. Sockets
+  // without a peer (listeners, sockets only bound) may be left out: their
+  // remote address is 0.0.0.0, which is never blocked. On failure the
+  // outcome says why, and connections holds only what could still be read
+  // (often nothing; the IPv4 connections when only the IPv6 ones were
+  // unreadable), in order.
   virtual Outcome snapshot(std::vector<Connection>& connections) = 0;
+
+  // As snapshot, but a connection whose remote address lies in none of
+  // remotes may be left out (with none, every one may): a binding that can
+  // have the system skip those rows does, and a scan then costs what the
+  // connections it may close cost. The default lists them all.
+  virtual Outcome snapshotOfRemotes(const std::vector<RemoteRange>& remotes,
+                                    std::vector<Connection>& connections) {
+    (void)remotes;
+    return snapshot(connections);
+  }
 
   // Asks the system to drop exactly the connection that a snapshot listed.
   // Done; AlreadyGone when it had ended (or its addresses now belong to

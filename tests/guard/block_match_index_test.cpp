@@ -77,6 +77,32 @@ TEST(BlockMatchIndex, FollowsTheTableWhenItChanges) {
 
 // The index must give exactly the walk's answer; random tables with heavy
 // overlap, single addresses, reversed and huge bounds find the corners.
+bool inRanges(const std::vector<RemoteRange>& ranges, double number) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const RemoteRange& range) {
+    return number >= range.first && number <= range.last;
+  });
+}
+
+// What a scan may narrow the table to: the bounds as the match rule reads
+// them (fractions, 0 and beyond 32 bits), overlapping and touching entries
+// joined.
+TEST(BlockMatchIndex, MatchedRangesAreTheWholeNumbersSomeSlotMatches) {
+  BlockTable table;
+  put(table, 100, 200);
+  put(table, 150, 250);            // overlaps the first
+  put(table, 251, 260);            // touches the second
+  put(table, 10.5, 20.2);          // 10 to 21: n > 9.5 and n < 21.2
+  put(table, 0, 3);                // 0.0.0.0 never
+  put(table, 300, 299);            // high to low: nothing
+  put(table, std::nan(""), 5000);  // nothing
+  put(table, 4294967290.0, 1e30);  // up to the last address
+  BlockMatchIndex index;
+  index.update(table);
+  const std::vector<RemoteRange> expected = {
+      {1, 3}, {10, 21}, {100, 260}, {4294967290u, 4294967295u}};
+  EXPECT_EQ(index.matchedRanges(), expected);
+}
+
 TEST(BlockMatchIndex, AgreesWithTheLinearWalkOnRandomTables) {
   std::mt19937_64 random(20240611);
   BlockMatchIndex index;
@@ -110,6 +136,14 @@ TEST(BlockMatchIndex, AgreesWithTheLinearWalkOnRandomTables) {
       index.match(probe, fromIndex);
       matchingSlotsLinear(table, probe, fromWalk);
       ASSERT_EQ(fromIndex, fromWalk) << "round " << round << " probe " << probe;
+      if (probe >= 0 && probe <= 4294967295.0) {
+        ASSERT_EQ(inRanges(index.matchedRanges(), probe), !fromWalk.empty())
+            << "round " << round << " probe " << probe;
+      }
+    }
+    const auto& ranges = index.matchedRanges();
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+      ASSERT_GT(std::uint64_t{ranges[i].first}, std::uint64_t{ranges[i - 1].last} + 1) << round;
     }
   }
 }

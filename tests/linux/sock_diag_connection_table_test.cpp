@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -132,6 +134,129 @@ TEST(SockDiagConnectionTable, TokenHoldsTheSocketCookieAndFamily) {
   EXPECT_EQ(found, std::vector<Connection>{wanted});
 }
 
+// Both ends of a connection over IPv6 loopback (::1), and its listener.
+struct Ipv6Connection {
+  testing::Fd listener, client, server;
+  std::uint16_t listenerPort = 0, clientPort = 0;  // host order
+};
+
+Ipv6Connection connectOverIpv6() {
+  Ipv6Connection connection;
+  connection.listener = testing::Fd(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in6 at{};
+  at.sin6_family = AF_INET6;
+  at.sin6_addr = in6addr_loopback;
+  socklen_t length = sizeof(at);
+  EXPECT_EQ(::bind(connection.listener.get(), reinterpret_cast<sockaddr*>(&at), length), 0);
+  EXPECT_EQ(::listen(connection.listener.get(), 1), 0);
+  ::getsockname(connection.listener.get(), reinterpret_cast<sockaddr*>(&at), &length);
+  connection.listenerPort = ntohs(at.sin6_port);
+  connection.client = testing::Fd(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  EXPECT_EQ(::connect(connection.client.get(), reinterpret_cast<sockaddr*>(&at), length), 0);
+  connection.server = testing::Fd(::accept(connection.listener.get(), nullptr, nullptr));
+  ::getsockname(connection.client.get(), reinterpret_cast<sockaddr*>(&at), &length);
+  connection.clientPort = ntohs(at.sin6_port);
+  return connection;
+}
+
+// The rows of a snapshot that have port at either end.
+std::vector<Connection> rowsWithPort(const std::vector<Connection>& all, std::uint16_t port) {
+  std::vector<Connection> rows;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(rows),
+               [&](const Connection& c) { return c.localPort == port || c.remotePort == port; });
+  return rows;
+}
+
+// Only sockets that have a peer at an IPv4 address, so that the guard is
+// never sent a row it cannot act on: a listener, a socket that is only bound
+// and a connection over IPv6 are left out, connections to IPv4 addresses
+// (plain and dual-stack, open or half-closed) are listed. TIME_WAIT and
+// SYN_SENT are in ScanClosesBlockedConnectionsInEveryState below.
+TEST(SockDiagConnectionTable, ListsOnlySocketsWithAnIpv4Peer) {
+  SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+  const Listener listener = listenOn("127.0.0.2");
+  const LoopbackConnection plain = connectTo(listener);
+  const LoopbackConnection dualStack = connectTo(listener, true);
+  LoopbackConnection closeWait = connectTo(listener);
+  ::close(closeWait.server.release());
+  testing::Fd bound(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = listener.address;
+  socklen_t length = sizeof(at);
+  ASSERT_EQ(::bind(bound.get(), reinterpret_cast<sockaddr*>(&at), length), 0);
+  ::getsockname(bound.get(), reinterpret_cast<sockaddr*>(&at), &length);
+  const Ipv6Connection overIpv6 = connectOverIpv6();
+
+  for (const auto how : {SockDiagConnectionTable::TableRead::OneWalk,
+                         SockDiagConnectionTable::TableRead::PerFamily}) {
+    SockDiagConnectionTable table(how);
+    std::vector<Connection> all;
+    ASSERT_TRUE(table.snapshot(all).ok());
+    const std::vector<Connection> mine = rowsWithPort(all, ntohs(listener.port));
+    const Connection plainEnd = clientEnd(listener, plain);
+    auto lists = [&](const Connection& wanted) {
+      return std::any_of(mine.begin(), mine.end(), [&](const Connection& c) {
+        return c.localPort == wanted.localPort && c.remotePort == wanted.remotePort;
+      });
+    };
+    EXPECT_TRUE(lists(plainEnd)) << "established";
+    EXPECT_TRUE(lists(clientEnd(listener, dualStack))) << "dual-stack to ::ffff:127.0.0.2";
+    EXPECT_TRUE(lists(clientEnd(listener, closeWait))) << "CLOSE_WAIT";
+    EXPECT_TRUE(std::none_of(mine.begin(), mine.end(), [](const Connection& c) {
+      return c.remoteAddress == 0;
+    })) << "the listener";
+    EXPECT_TRUE(rowsWithPort(all, ntohs(at.sin_port)).empty()) << "the bound socket";
+    EXPECT_TRUE(rowsWithPort(all, overIpv6.listenerPort).empty()) << "the ::1 connection";
+    EXPECT_TRUE(rowsWithPort(all, overIpv6.clientPort).empty()) << "the ::1 connection";
+  }
+}
+
+// The kernel itself leaves out the sockets whose peer lies outside the
+// ranges, in both reads; ranges that take too many prefixes to test read
+// everything, and no range reads nothing.
+TEST(SockDiagConnectionTable, NarrowedSnapshotListsOnlyConnectionsToTheRanges) {
+  SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+  const Listener inside = listenOn("127.0.0.2");
+  const Listener outside = listenOn("127.0.0.3");
+  const LoopbackConnection plain = connectTo(inside);
+  const LoopbackConnection dualStack = connectTo(inside, true);
+  const LoopbackConnection other = connectTo(outside);
+  // Of this test's connections: others may have left some behind.
+  auto remotesListed = [&](const std::vector<Connection>& connections) {
+    std::vector<std::uint32_t> remotes;
+    for (const std::uint16_t port : {ntohs(inside.port), ntohs(outside.port)}) {
+      for (const Connection& c : rowsWithPort(connections, port))
+        remotes.push_back(c.remoteAddress);
+    }
+    std::sort(remotes.begin(), remotes.end());
+    return remotes;
+  };
+  // Every other address from 127.0.1.0 up: one prefix each, too many to test.
+  std::vector<RemoteRange> scattered = {{0x7F000002, 0x7F000002}};
+  for (std::uint32_t a = 0x7F000100; scattered.size() < 30; a += 2) scattered.push_back({a, a});
+  struct Case {
+    std::vector<RemoteRange> remotes;
+    std::vector<std::uint32_t> remotesListed;
+  };
+  const Case cases[] = {
+      // The client ends of plain and dual-stack; the accepted ends have 127.0.0.1.
+      {{{0x7F000002, 0x7F000002}}, {0x7F000002, 0x7F000002}},
+      {{{0x7F000002, 0x7F000003}}, {0x7F000002, 0x7F000002, 0x7F000003}},
+      {{}, {}},
+      {scattered, {0x7F000001, 0x7F000001, 0x7F000001, 0x7F000002, 0x7F000002, 0x7F000003}},
+  };
+  for (const auto how : {SockDiagConnectionTable::TableRead::OneWalk,
+                         SockDiagConnectionTable::TableRead::PerFamily}) {
+    SockDiagConnectionTable table(how);
+    for (const Case& c : cases) {
+      std::vector<Connection> connections{Connection{}};  // stale contents must go
+      ASSERT_EQ(table.snapshotOfRemotes(c.remotes, connections), Outcome::done());
+      EXPECT_EQ(remotesListed(connections), c.remotesListed) << c.remotes.size() << " ranges";
+    }
+  }
+}
+
 // The one-walk read and the family-by-family read see the same sockets.
 TEST(SockDiagConnectionTable, ReadsTheSameConnectionsInOneWalkAsFamilyByFamily) {
   SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
@@ -144,13 +269,10 @@ TEST(SockDiagConnectionTable, ReadsTheSameConnectionsInOneWalkAsFamilyByFamily) 
     SockDiagConnectionTable table(how);
     std::vector<Connection> all;
     EXPECT_TRUE(table.snapshot(all).ok());
-    std::vector<Connection> mine;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(mine),
-                 [&](const Connection& c) { return c.localPort == port || c.remotePort == port; });
-    return mine;
+    return rowsWithPort(all, port);
   };
   const auto oneWalk = read(SockDiagConnectionTable::TableRead::OneWalk);
-  ASSERT_EQ(oneWalk.size(), 5u);  // the listener and both ends of two connections
+  ASSERT_EQ(oneWalk.size(), 4u);  // both ends of two connections; the listener has no peer
   // The dual-stack client end; its accepted end belongs to the IPv4 listener.
   EXPECT_EQ(std::count_if(oneWalk.begin(), oneWalk.end(),
                           [](const Connection& c) {
@@ -267,7 +389,8 @@ TEST_F(RealTableGuardTest, ScanClosesEveryBlockedConnectionAndNoOther) {
 }
 
 // The connection's state is not consulted: half-open and closing connections
-// to a blocked address go too, also those whose program has let go of them.
+// to a blocked address go too, also those whose program has let go of them
+// (TIME_WAIT).
 TEST_F(RealTableGuardTest, ScanClosesBlockedConnectionsInEveryState) {
   const Listener blocked = listenOn("127.0.0.2");
   {

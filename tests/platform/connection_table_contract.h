@@ -53,6 +53,17 @@ class ConnectionTableContract : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Every client end is among connections (the token aside).
+  static void expectListsEvery(const std::vector<Connection>& clients,
+                               const std::vector<Connection>& connections) {
+    for (const Connection& client : clients) {
+      EXPECT_TRUE(std::any_of(connections.begin(), connections.end(), [&](const Connection& c) {
+        return c.localPort == client.localPort && c.remotePort == client.remotePort &&
+               c.remoteAddress == client.remoteAddress;
+      })) << client.localPort;
+    }
+  }
+
   static Connection serverEndOf(const Connection& client) {
     return Connection{
         client.remoteAddress, client.remotePort, client.localAddress, client.localPort, {}};
@@ -63,12 +74,12 @@ class ConnectionTableContract : public ::testing::Test {
 
 TYPED_TEST_SUITE_P(ConnectionTableContract);
 
-TYPED_TEST_P(ConnectionTableContract, ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst) {
+// A listener may be listed or not: it has no peer, so nothing closes it.
+TYPED_TEST_P(ConnectionTableContract, ListsBothEndsWithNumbersFirstOctetFirst) {
   const Connection listener = this->harness.listen();
   ASSERT_EQ(listener.localAddress >> 24, 127u)
       << "a loopback address, first octet most significant";
   const Connection client = this->harness.connect(listener).first;
-  EXPECT_TRUE(this->find(listener)) << "the listener";
   EXPECT_TRUE(this->find(client)) << "the client end";
   EXPECT_TRUE(this->find(this->serverEndOf(client))) << "the accepted end";
 }
@@ -80,14 +91,24 @@ TYPED_TEST_P(ConnectionTableContract, ListsEveryConnectionHoweverManyInAddressOr
   for (int i = 0; i < 150; ++i) clients.push_back(this->harness.connect(listener).first);
   std::vector<Connection> connections;
   ASSERT_EQ(this->harness.table().snapshot(connections), Outcome::done());
-  EXPECT_GE(connections.size(), 301u);
+  EXPECT_GE(connections.size(), 300u);  // both ends of each
   EXPECT_TRUE(std::is_sorted(connections.begin(), connections.end(), comesBefore));
-  for (const Connection& client : clients) {
-    EXPECT_TRUE(std::any_of(connections.begin(), connections.end(), [&](const Connection& c) {
-      return c.localPort == client.localPort && c.remotePort == client.remotePort &&
-             c.remoteAddress == client.remoteAddress;
-    })) << client.localPort;
-  }
+  this->expectListsEvery(clients, connections);
+}
+
+// A snapshot narrowed to remote ranges may leave out what lies outside them,
+// never a connection inside.
+TYPED_TEST_P(ConnectionTableContract, NarrowedSnapshotListsEveryConnectionToTheRanges) {
+  const Connection listener = this->harness.listen();
+  std::vector<Connection> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(this->harness.connect(listener).first);
+  const std::uint32_t remote = clients.front().remoteAddress;
+  std::vector<Connection> connections;
+  ASSERT_EQ(this->harness.table().snapshotOfRemotes(
+                {{remote - 1, remote}, {remote + 5, remote + 9}}, connections),
+            Outcome::done());
+  EXPECT_TRUE(std::is_sorted(connections.begin(), connections.end(), comesBefore));
+  this->expectListsEvery(clients, connections);
 }
 
 TYPED_TEST_P(ConnectionTableContract, CloseEndsExactlyThatConnection) {
@@ -98,7 +119,8 @@ TYPED_TEST_P(ConnectionTableContract, CloseEndsExactlyThatConnection) {
   ASSERT_TRUE(listed);
   EXPECT_EQ(this->harness.table().close(*listed), Outcome::done());
   EXPECT_TRUE(this->harness.carriesData(bystanderHandle));
-  EXPECT_TRUE(this->find(listener)) << "the listener on the same address stays";
+  EXPECT_TRUE(this->harness.carriesData(this->harness.connect(listener).second))
+      << "the listener on the same address still accepts";
   if (const std::string why = TypeParam::closeLeavesConnectionsOpen(); !why.empty()) {
     GTEST_SKIP() << "the close answered Done; whether it took effect cannot be seen: " << why;
   }
@@ -117,7 +139,8 @@ TYPED_TEST_P(ConnectionTableContract, CloseOfAConnectionThatEndedIsAlreadyGone) 
   this->harness.abort(handle);
   ASSERT_FALSE(this->find(client));
   EXPECT_EQ(this->harness.table().close(*listed), Outcome::alreadyGone());
-  EXPECT_TRUE(this->find(listener)) << "the listener on the same address is not touched";
+  EXPECT_TRUE(this->harness.carriesData(this->harness.connect(listener).second))
+      << "the listener on the same address is not touched";
 }
 
 TYPED_TEST_P(ConnectionTableContract, ActivityMovesWhenAConnectionOpens) {
@@ -159,10 +182,13 @@ TYPED_TEST_P(ConnectionTableContract, FindGivesTheRowASnapshotListsAndNothingEls
   EXPECT_TRUE(found.empty());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(
-    ConnectionTableContract, ListsBothEndsAndTheListenerWithNumbersFirstOctetFirst,
-    ListsEveryConnectionHoweverManyInAddressOrder, CloseEndsExactlyThatConnection,
-    CloseOfAConnectionThatEndedIsAlreadyGone, ActivityMovesWhenAConnectionOpens,
-    ClosingIsPossibleWhereACloseWorksAndAdviceIsGiven, FindGivesTheRowASnapshotListsAndNothingElse);
+REGISTER_TYPED_TEST_SUITE_P(ConnectionTableContract, ListsBothEndsWithNumbersFirstOctetFirst,
+                            ListsEveryConnectionHoweverManyInAddressOrder,
+                            NarrowedSnapshotListsEveryConnectionToTheRanges,
+                            CloseEndsExactlyThatConnection,
+                            CloseOfAConnectionThatEndedIsAlreadyGone,
+                            ActivityMovesWhenAConnectionOpens,
+                            ClosingIsPossibleWhereACloseWorksAndAdviceIsGiven,
+                            FindGivesTheRowASnapshotListsAndNothingElse);
 
 }  // namespace hedgerow

@@ -121,6 +121,11 @@ Outcome HelperClosingConnectionTable::snapshot(std::vector<Connection>& connecti
   return table_.snapshot(connections);
 }
 
+Outcome HelperClosingConnectionTable::snapshotOfRemotes(const std::vector<RemoteRange>& remotes,
+                                                        std::vector<Connection>& connections) {
+  return table_.snapshotOfRemotes(remotes, connections);
+}
+
 ConnectionActivity HelperClosingConnectionTable::activity() {
   return table_.activity();
 }

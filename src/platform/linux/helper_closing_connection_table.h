@@ -83,6 +83,8 @@ class HelperClosingConnectionTable : public ConnectionTable {
   HelperClosingConnectionTable& operator=(const HelperClosingConnectionTable&) = delete;
 
   Outcome snapshot(std::vector<Connection>& connections) override;
+  Outcome snapshotOfRemotes(const std::vector<RemoteRange>& remotes,
+                            std::vector<Connection>& connections) override;
   // Asks the helper; Done, AlreadyGone, PrivilegeMissing (the helper cannot
   // be run or lacks the capability) or Failed (no answer in time, say; the
   // helper is then started afresh). While the helper cannot close, a new

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/connection_table.h"
@@ -17,7 +18,8 @@ class SockDiagConnectionTable : public ConnectionTable {
  public:
   // How the table is read: in one walk of the kernel's connection hash for
   // both families, or one walk per family. OneWalk turns into PerFamily by
-  // itself on a kernel that refuses the combined request.
+  // itself on a kernel that refuses the combined request; PerFamily reads
+  // the dual-stack sockets unfiltered on a kernel that refuses the filter.
   enum class TableRead { OneWalk, PerFamily };
 
   SockDiagConnectionTable();
@@ -26,11 +28,20 @@ class SockDiagConnectionTable : public ConnectionTable {
   SockDiagConnectionTable(const SockDiagConnectionTable&) = delete;
   SockDiagConnectionTable& operator=(const SockDiagConnectionTable&) = delete;
 
-  // Every IPv4 TCP socket in every state, and every IPv6 socket whose peer is
-  // an IPv4 address (::ffff:a.b.c.d). The token holds the rest of the
-  // kernel's socket id: the cookie, the bound interface and the family
-  // (variant kMappedIpv6 for a dual-stack socket).
+  // Every IPv4 TCP socket that has a peer (any state but LISTEN and CLOSE),
+  // and every such IPv6 socket whose peer is an IPv4 address
+  // (::ffff:a.b.c.d). Listeners, sockets that are only bound and sockets
+  // with a real IPv6 peer are never listed: the kernel leaves them out of
+  // its answer. The token holds the rest of the kernel's socket id: the
+  // cookie, the bound interface and the family (variant kMappedIpv6 for a
+  // dual-stack socket).
   Outcome snapshot(std::vector<Connection>& connections) override;
+  // The same, of the sockets whose peer lies in remotes only, when those
+  // make at most 24 address prefixes: the kernel tests each socket's peer
+  // and sends only those that pass (a scan then costs about a third of a
+  // full read). More ranges read as snapshot does; none reads nothing.
+  Outcome snapshotOfRemotes(const std::vector<RemoteRange>& remotes,
+                            std::vector<Connection>& connections) override;
   // Destroys exactly the socket a snapshot listed: the kernel checks the
   // cookie, so a socket that has meanwhile gone (or been replaced on the same
   // addresses, a listener say) is never touched and reads as AlreadyGone.
@@ -54,9 +65,14 @@ class SockDiagConnectionTable : public ConnectionTable {
   static constexpr std::uint32_t kMappedIpv6 = 1;
 
  private:
-  int dumpBothFamilies(std::vector<Connection>& connections);
-  int dumpFamilyByFamily(std::vector<Connection>& connections);
-  int dump(std::uint8_t family, std::vector<Connection>& connections);
+  // Each takes a filter program (an attribute in words, or empty for none).
+  Outcome read(const std::vector<std::uint32_t>& filter, std::vector<Connection>& connections);
+  int dumpBothFamilies(const std::vector<std::uint32_t>& filter,
+                       std::vector<Connection>& connections);
+  int dumpFamilyByFamily(const std::vector<std::uint32_t>& filter,
+                         std::vector<Connection>& connections);
+  int dump(std::uint8_t family, const std::vector<std::uint32_t>& filter,
+           std::vector<Connection>& connections);
   static void add(const void* message, std::vector<Connection>& connections);
 
   int dumpSocket_ = -1;
@@ -68,6 +84,9 @@ class SockDiagConnectionTable : public ConnectionTable {
   // Replies land here; 4-byte aligned, as netlink headers need.
   std::vector<std::uint32_t> replies_;
   std::array<char, 8192> snmpText_{};
+  // Filters: every socket with an IPv4 peer; the last snapshotOfRemotes'.
+  std::vector<std::uint32_t> anyIpv4Peer_, peerFilter_;
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> prefixes_;
 };
 
 }  // namespace hedgerow

@@ -1,0 +1,166 @@
+#include "loopback_traffic.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <random>
+
+namespace hedgerow::bench {
+namespace {
+
+sockaddr_in listenOn(const char* address, int& fd) {
+  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, address, &local.sin_addr);
+  socklen_t length = sizeof(local);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), length);
+  ::listen(fd, 4096);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  return local;
+}
+
+int connectTo(const sockaddr_in& remote) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Closes with a reset, so that the churn leaves no TIME_WAIT rows behind.
+void closeAtOnce(int fd) {
+  const linger now{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+  ::close(fd);
+}
+
+double msOf(Clock::duration span) {
+  return std::chrono::duration<double, std::milli>(span).count();
+}
+
+}  // namespace
+
+PauseWatcher::PauseWatcher()
+    : thread_([this] {
+        while (!stop_) {
+          const auto before = Clock::now();
+          std::this_thread::sleep_for(kStep);
+          const auto after = Clock::now();
+          if (after - before > kStep + kThreshold) {
+            const std::lock_guard lock(mutex_);
+            pauses_.emplace_back(before + kStep, after);
+          }
+        }
+      }) {}
+
+void PauseWatcher::finish() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<Span> PauseWatcher::pauses() {
+  const std::lock_guard lock(mutex_);
+  return pauses_;
+}
+
+double percentileOf(std::vector<double> values, double p) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
+}
+
+LoopbackTraffic::LoopbackTraffic(const char* blockedAddress, const char* churnAddress)
+    : blocked_(listenOn(blockedAddress, blockedListener_)),
+      churn_(listenOn(churnAddress, churnListener_)) {}
+
+LoopbackTraffic::~LoopbackTraffic() {
+  ::close(blockedListener_);
+  ::close(churnListener_);
+}
+
+AbortLatency LoopbackTraffic::run(
+    std::chrono::milliseconds interval,
+    const std::function<void(const std::atomic<bool>& done)>& closer) {
+  std::atomic<bool> done{false};
+  std::vector<Span> samples;  // connect() .. abort seen
+  PauseWatcher watcher;
+  int notAborted = 0;
+
+  // Keeps 20 connections open, replacing one every millisecond.
+  std::thread churner([&] {
+    std::deque<int> open;
+    while (!done) {
+      const int client = connectTo(churn_);
+      if (client >= 0) open.push_back(client);
+      const int server = ::accept(churnListener_, nullptr, nullptr);
+      if (server >= 0) closeAtOnce(server);
+      if (open.size() > 20) {
+        closeAtOnce(open.front());
+        open.pop_front();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int fd : open) closeAtOnce(fd);
+  });
+
+  std::thread victim([&] {
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> pauseUs(0, 2 * static_cast<int>(interval.count()) * 1000);
+    for (int i = 0; i < kBlockedConnects; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+      const auto start = Clock::now();
+      const int fd = connectTo(blocked_);
+      if (fd < 0) continue;
+      const timeval patience{2, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+      char byte;
+      const ssize_t got = ::recv(fd, &byte, 1, 0);
+      const int error = errno;
+      if (got < 0 && error == ECONNABORTED) {
+        samples.emplace_back(start, Clock::now());
+      } else {
+        ++notAborted;
+      }
+      ::close(fd);
+      const int server = ::accept4(blockedListener_, nullptr, nullptr, SOCK_NONBLOCK);
+      if (server >= 0) ::close(server);
+    }
+    done = true;
+  });
+
+  closer(done);
+  victim.join();
+  churner.join();
+  watcher.finish();
+
+  const std::vector<Span> pauses = watcher.pauses();
+  std::vector<double> latenciesMs, unpausedMs;
+  for (const auto& [start, end] : samples) {
+    const double ms = msOf(end - start);
+    latenciesMs.push_back(ms);
+    const bool paused = std::any_of(pauses.begin(), pauses.end(), [&](const Span& pause) {
+      return pause.first < end && pause.second > start;
+    });
+    if (!paused) unpausedMs.push_back(ms);
+  }
+  AbortLatency latency;
+  latency.aborted = static_cast<int>(latenciesMs.size());
+  latency.notAborted = notAborted;
+  latency.p50Ms = percentileOf(latenciesMs, 0.50);
+  latency.p99Ms = percentileOf(latenciesMs, 0.99);
+  latency.maxMs = percentileOf(latenciesMs, 1.0);
+  latency.p99UnpausedMs = percentileOf(unpausedMs, 0.99);
+  latency.maxUnpausedMs = percentileOf(unpausedMs, 1.0);
+  latency.samplesPaused = static_cast<int>(latenciesMs.size() - unpausedMs.size());
+  latency.machinePauses = static_cast<int>(pauses.size());
+  for (const auto& [from, to] : pauses) latency.machinePausedMs += msOf(to - from);
+  return latency;
+}
+
+}  // namespace hedgerow::bench
