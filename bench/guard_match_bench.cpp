@@ -39,7 +39,7 @@ const Workload& workload() {
     std::shuffle(ranges.begin(), ranges.end(), random);
     for (int slot = 0; slot < kBlockTableSlots; ++slot) {
       w.table.setSlot(slot, BlockEntry{"range " + std::to_string(slot), "bench", ranges[slot].first,
-                                     ranges[slot].second});
+                                       ranges[slot].second});
     }
     for (int i = 0; i < kConnections; ++i) {
       const auto& [start, end] = ranges[random() % ranges.size()];

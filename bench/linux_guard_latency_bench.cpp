@@ -2,20 +2,30 @@
 // connections open and close all the time (so the connection count hardly
 // moves): 300 blocked loopback connections, each timed from connect() to the
 // moment its owner sees the abort. The guard's ticks run on this thread as
-// the window timer would run them. Needs a network namespace of its own
-// (root): it destroys sockets.
+// the window timer would run them, and between ticks this thread serves the
+// close helper's announcements as the window's loop would. With events 1,
+// connection tracking is on and the guard closes through the real close
+// helper as a program that is not root does; with events 0, tracking is off
+// and the guard (as root) closes on its ticks alone. Needs a network
+// namespace of its own (root): it destroys sockets.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "../tests/linux/netns_support.h"
+#include "../tests/linux/poll_loop.h"
 #include "app/main_window.h"
+#include "app/texts.h"
 #include "fakes/fake_platform.h"
 #include "loopback_traffic.h"
+#include "platform/linux/helper_closing_connection_table.h"
 #include "platform/linux/sock_diag_connection_table.h"
 
 namespace hedgerow {
@@ -38,6 +48,17 @@ class TimedConnectionTable : public ConnectionTable {
     closeMsMax = std::max(closeMsMax, msSince(start));
     return outcome;
   }
+  Outcome snapshotOfRemotes(const std::vector<RemoteRange>& remotes,
+                            std::vector<Connection>& connections) override {
+    const auto start = Clock::now();
+    Outcome outcome = table.snapshotOfRemotes(remotes, connections);
+    readMsMax = std::max(readMsMax, msSince(start));
+    return outcome;
+  }
+  Outcome find(std::uint32_t localAddress, std::uint16_t localPort, std::uint32_t remoteAddress,
+               std::uint16_t remotePort, std::vector<Connection>& found) override {
+    return table.find(localAddress, localPort, remoteAddress, remotePort, found);
+  }
   ConnectionActivity activity() override { return table.activity(); }
   std::string privilegeAdvice(const std::string& programPath) const override {
     return table.privilegeAdvice(programPath);
@@ -50,48 +71,97 @@ class TimedConnectionTable : public ConnectionTable {
   double readMsMax = 0, closeMsMax = 0;
 };
 
+double msOf(const timespec& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double threadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return msOf(now);
+}
+
+// What the helpers this process started and waited for used.
+double childrenCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return msOf({usage.ru_utime.tv_sec, usage.ru_utime.tv_usec * 1000}) +
+         msOf({usage.ru_stime.tv_sec, usage.ru_stime.tv_usec * 1000});
+}
+
 void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   static const bool ownNamespace = testing::enterOwnNetworkNamespace();
   if (!ownNamespace) {
     state.SkipWithError("needs a network namespace of its own (run as root)");
     return;
   }
-  fakes::FakePlatform fake;
-  TimedConnectionTable ip;
-  Platform platform{fake.ui,       fake.process, fake.files,          ip,
-                    fake.trayIcon, fake.opener,  fake.schemeRegistrar};
-  BlockTable table;
-  MainWindow form(platform, table);
-  form.start();
-  form.addEntryText("Bench:127.0.0.2");
-  fakes::fakeOf(bindMainWindowControls(fake.main()).aggressionSlider)
-      .click(static_cast<int>(state.range(0)));
-  const auto interval = std::chrono::milliseconds(form.guardTimer().interval());
-
+  const bool events = state.range(1) != 0;
+  if (events ? !testing::trackConnections() : (testing::stopTrackingConnections(), false)) {
+    state.SkipWithError("connection tracking cannot be turned on here (needs nft)");
+    return;
+  }
   bench::LoopbackTraffic traffic("127.0.0.2", "127.0.0.3");
   for (auto _ : state) {
-    double tickMsTotal = 0, tickMsMax = 0;
+    const double childrenBefore = childrenCpuMs();
+    double tickMsTotal = 0, tickMsMax = 0, cpuMs = 0, wallMs = 0, readMsMax = 0, closeMsMax = 0;
     int ticks = 0, lateTicks = 0;
-    // The window timer: a tick every interval on this (the UI) thread.
-    const bench::AbortLatency latency = traffic.run(interval, [&](const std::atomic<bool>& done) {
-      auto next = Clock::now();
-      while (!done) {
-        const auto tickStart = Clock::now();
-        // A tick that starts well after its time shows the machine did not
-        // run this thread (other load, or a paused virtual CPU): latency the
-        // guard cannot help.
-        if (tickStart - next > std::chrono::milliseconds(5)) ++lateTicks;
-        form.onGuardTimer();
-        const double tickMs = TimedConnectionTable::msSince(tickStart);
-        tickMsTotal += tickMs;
-        tickMsMax = std::max(tickMsMax, tickMs);
-        ++ticks;
-        next += interval;
-        std::this_thread::sleep_until(next);
+    bool watching = false;
+    std::chrono::milliseconds interval{};
+    bench::AbortLatency latency;
+    {
+      testing::PollLoop loop;
+      fakes::FakePlatform fake;
+      TimedConnectionTable ip;
+      // With events, closes go through the real close helper (which ends,
+      // and is waited for, when this scope does).
+      std::unique_ptr<HelperClosingConnectionTable> helper;
+      if (events) {
+        helper = std::make_unique<HelperClosingConnectionTable>(ip, HEDGEROW_CLOSE_HELPER_BINARY,
+                                                                loop.watcher());
       }
-    });
+      ConnectionTable& table = helper ? static_cast<ConnectionTable&>(*helper) : ip;
+      Platform platform{fake.ui,       fake.process, fake.files,          table,
+                        fake.trayIcon, fake.opener,  fake.schemeRegistrar};
+      BlockTable blocks;
+      MainWindow form(platform, blocks);
+      form.start();
+      watching =
+          bindMainWindowControls(fake.main()).statusPane.text().find(kWatchingAnnouncementsLine) !=
+          std::string::npos;
+      form.addEntryText("Bench:127.0.0.2");
+      fakes::fakeOf(bindMainWindowControls(fake.main()).aggressionSlider)
+          .click(static_cast<int>(state.range(0)));
+      interval = std::chrono::milliseconds(form.guardTimer().interval());
+
+      const auto start = Clock::now();
+      // The window timer: a tick every interval on this (the UI) thread.
+      latency = traffic.run(interval, [&](const std::atomic<bool>& done) {
+        const double cpuBefore = threadCpuMs();
+        auto next = Clock::now();
+        while (!done) {
+          const auto tickStart = Clock::now();
+          // A tick that starts well after its time shows the machine did not
+          // run this thread (other load, or a paused virtual CPU): latency
+          // the guard cannot help.
+          if (tickStart - next > std::chrono::milliseconds(5)) ++lateTicks;
+          form.onGuardTimer();
+          const double tickMs = TimedConnectionTable::msSince(tickStart);
+          tickMsTotal += tickMs;
+          tickMsMax = std::max(tickMsMax, tickMs);
+          ++ticks;
+          next += interval;
+          loop.serveUntil(next);
+        }
+        cpuMs = threadCpuMs() - cpuBefore;
+      });
+      wallMs = TimedConnectionTable::msSince(start);
+      readMsMax = ip.readMsMax;
+      closeMsMax = ip.closeMsMax;
+    }
+    const double helperCpuMs = childrenCpuMs() - childrenBefore;
 
     state.counters["interval_ms"] = static_cast<double>(interval.count());
+    state.counters["watching"] = watching;
     state.counters["aborted"] = latency.aborted;
     state.counters["not_aborted"] = latency.notAborted;
     state.counters["p50_ms"] = latency.p50Ms;
@@ -105,15 +175,18 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
     state.counters["tick_mean_ms"] = ticks ? tickMsTotal / ticks : 0.0;
     state.counters["tick_max_ms"] = tickMsMax;
     state.counters["late_ticks"] = lateTicks;
-    state.counters["read_max_ms"] = ip.readMsMax;
-    state.counters["close_max_ms"] = ip.closeMsMax;
+    state.counters["read_max_ms"] = readMsMax;
+    state.counters["close_max_ms"] = closeMsMax;
     state.counters["max_ms"] = latency.maxMs;
+    // CPU as a share of one core over the run: the guard's thread, and the
+    // close helper (with events).
+    state.counters["guard_cpu_percent"] = wallMs > 0 ? cpuMs / wallMs * 100 : 0.0;
+    state.counters["helper_cpu_percent"] = wallMs > 0 ? helperCpuMs / wallMs * 100 : 0.0;
   }
 }
 BENCHMARK(BM_ConnectToAbortUnderChurn)
-    ->ArgName("aggression")
-    ->Arg(100)
-    ->Arg(90)
+    ->ArgNames({"aggression", "events"})
+    ->ArgsProduct({{100, 90, 50, 5}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -2,11 +2,13 @@
 // instead, `while :; do ss -K dst 127.0.0.2/32; sleep <interval>; done`, in
 // one run: the same churn, the same 300 blocked loopback connects (the same
 // pauses between them) and the same interval, one closer after the other.
-// For each: connect-to-abort p50 and p99, blocked connects left open, and
-// the CPU time of the closer (the guard's thread; the loop's shell with every
-// ss and sleep it ran); then the ratios loop / guard. Needs a network
-// namespace of its own (root): both closers destroy sockets, and ss -K needs
-// CAP_NET_ADMIN.
+// Connection tracking is on throughout (every closer sees the same
+// system), so the guard is run twice: polling, and closing as new
+// connections are announced. For each: connect-to-abort p50 and p99, blocked
+// connects left open, and the CPU time of the closer (the guard's thread and,
+// with events, its close helper; the loop's shell with every ss and sleep it
+// ran); then the ratios loop / guard. Needs a network namespace of its own
+// (root): the closers destroy sockets, and ss -K needs CAP_NET_ADMIN.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,14 +19,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "../tests/linux/netns_support.h"
+#include "../tests/linux/poll_loop.h"
 #include "blocklist/block_table.h"
 #include "guard/aggression.h"
 #include "guard/guard.h"
 #include "loopback_traffic.h"
+#include "platform/linux/helper_closing_connection_table.h"
 #include "platform/linux/sock_diag_connection_table.h"
 
 namespace hedgerow {
@@ -56,6 +61,7 @@ double childrenCpuMs() {
 
 struct CloserRun {
   AbortLatency latency;
+  bool watching = false;  // the guard heard new connections announced
   double cpuMs = 0;
   double wallMs = 0;  // from the first blocked connect to the last abort
 };
@@ -66,39 +72,52 @@ class SilentListener : public GuardListener {
   void refused(const std::string&, const std::string&, const std::string&, bool) override {}
 };
 
-// The guard as the window runs it, a tick every interval on one thread, in
-// each way it can be set up before the run.
+// The guard as the window runs it: a tick every interval on one thread,
+// which serves the close helper's announcements in between. Polling, it
+// closes itself (as root); with events, through the real close helper (as a
+// program that is not root), whose CPU time counts too.
 struct GuardCase {
   const char* name;
-  void (*prepare)(Guard& guard);
+  bool events;
 };
 constexpr GuardCase kGuardCases[] = {
-    {"guard", nullptr},
-    // Closing on new-connection events, once the guard offers them:
-    // {"guard_events", [](Guard& guard) { guard.watchNewConnections(); }},
+    {"guard", false},
+    {"guard_events", true},
 };
 
 CloserRun runGuard(bench::LoopbackTraffic& traffic, std::chrono::milliseconds interval,
                    const GuardCase& setUp) {
-  SockDiagConnectionTable table;
-  BlockTable blocks;
-  addEntryText(blocks, std::string("Bench:") + kBlocked);
-  SilentListener listener;
-  Guard guard(table, blocks, listener);
-  if (setUp.prepare) setUp.prepare(guard);
   CloserRun run;
-  const auto start = Clock::now();
-  run.latency = traffic.run(interval, [&](const std::atomic<bool>& done) {
-    const double cpuBefore = threadCpuMs();
-    auto next = Clock::now();
-    while (!done) {
-      guard.tick();
-      next += interval;
-      std::this_thread::sleep_until(next);
+  const double helperBefore = childrenCpuMs();
+  {
+    testing::PollLoop loop;
+    SockDiagConnectionTable systemTable;
+    std::unique_ptr<HelperClosingConnectionTable> helper;
+    if (setUp.events) {
+      helper = std::make_unique<HelperClosingConnectionTable>(
+          systemTable, HEDGEROW_CLOSE_HELPER_BINARY, loop.watcher());
     }
-    run.cpuMs = threadCpuMs() - cpuBefore;
-  });
-  run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ConnectionTable& table = helper ? static_cast<ConnectionTable&>(*helper) : systemTable;
+    BlockTable blocks;
+    addEntryText(blocks, std::string("Bench:") + kBlocked);
+    SilentListener listener;
+    Guard guard(table, blocks, listener);
+    run.watching = setUp.events && guard.watchNewConnections().ok();
+    const auto start = Clock::now();
+    run.latency = traffic.run(interval, [&](const std::atomic<bool>& done) {
+      const double cpuBefore = threadCpuMs();
+      auto next = Clock::now();
+      while (!done) {
+        guard.tick();
+        next += interval;
+        loop.serveUntil(next);
+      }
+      run.cpuMs = threadCpuMs() - cpuBefore;
+    });
+    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  // The helper has ended and been waited for.
+  run.cpuMs += childrenCpuMs() - helperBefore;
   return run;
 }
 
@@ -138,6 +157,7 @@ void report(benchmark::State& state, const std::string& closer, const CloserRun&
   state.counters[closer + "_p99_unpaused_ms"] = run.latency.p99UnpausedMs;
   state.counters[closer + "_left_open"] = run.latency.notAborted;
   state.counters[closer + "_cpu_ms"] = run.cpuMs;
+  if (run.watching) state.counters[closer + "_watching"] = 1;
   // The closer's CPU time as a share of one core over the run.
   state.counters[closer + "_cpu_percent"] = run.wallMs > 0 ? run.cpuMs / run.wallMs * 100 : 0.0;
 }
@@ -152,6 +172,8 @@ void BM_GuardBesideShellLoopOfSsKill(benchmark::State& state) {
     state.SkipWithError("needs a network namespace of its own (run as root)");
     return;
   }
+  testing::stopTrackingConnections();
+  state.counters["tracking"] = testing::trackConnections();
   const auto interval =
       std::chrono::milliseconds(intervalForAggression(static_cast<int>(state.range(0))));
   bench::LoopbackTraffic traffic(kBlocked, "127.0.0.3");

@@ -35,16 +35,12 @@ class AnnouncedClosingTest : public ::testing::Test, public GuardListener {
                                  *parseIpNumber("127.0.0.9"), *parseIpNumber("127.0.0.9")});
   }
   void TearDown() override {
-    if (tracking_) std::system("nft delete table inet hedgerow_test");
+    if (tracking_) testing::stopTrackingConnections();
   }
 
-  // Connection tracking runs in a namespace only once a rule uses it.
   void trackConnections() {
     if (std::system("command -v nft >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs nft";
-    ASSERT_EQ(std::system("nft 'add table inet hedgerow_test; "
-                          "add chain inet hedgerow_test out { type filter hook output priority 0; "
-                          "}; add rule inet hedgerow_test out ct state new accept'"),
-              0);
+    ASSERT_TRUE(testing::trackConnections());
     tracking_ = true;
   }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace hedgerow::testing {
@@ -36,6 +37,20 @@ bool enterOwnNetworkNamespace() {
 
 bool inOwnNetworkNamespace() {
   return ownNamespace;
+}
+
+bool trackConnections() {
+  if (!ownNamespace || std::system("command -v nft >/dev/null 2>&1") != 0) return false;
+  return std::system(
+             "nft 'add table inet hedgerow_test; "
+             "add chain inet hedgerow_test out { type filter hook output priority 0; }; "
+             "add rule inet hedgerow_test out ct state new accept'") == 0;
+}
+
+void stopTrackingConnections() {
+  if (!ownNamespace) return;
+  [[maybe_unused]] const int ignored =
+      std::system("nft delete table inet hedgerow_test 2>/dev/null");
 }
 
 }  // namespace hedgerow::testing

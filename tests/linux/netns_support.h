@@ -12,6 +12,14 @@ bool enterOwnNetworkNamespace();
 // Whether enterOwnNetworkNamespace succeeded.
 bool inOwnNetworkNamespace();
 
+// Connection tracking runs in a namespace only once a firewall rule uses it:
+// adds such a rule (a table of its own, through nft) to the process's own
+// namespace, so that the kernel announces new connections. False when nft
+// is missing or refuses, or the process has no namespace of its own.
+bool trackConnections();
+// Removes the rule again (nothing when there is none).
+void stopTrackingConnections();
+
 }  // namespace hedgerow::testing
 
 // Tests that open or destroy sockets start with this.
