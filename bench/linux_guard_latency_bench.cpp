@@ -31,7 +31,9 @@
 namespace hedgerow {
 namespace {
 
+using bench::childrenCpuMs;
 using bench::Clock;
+using bench::threadCpuMs;
 
 // The real binding, timing the snapshots and closes the scans make.
 class TimedConnectionTable : public ConnectionTable {
@@ -70,24 +72,6 @@ class TimedConnectionTable : public ConnectionTable {
   SockDiagConnectionTable table;
   double readMsMax = 0, closeMsMax = 0;
 };
-
-double msOf(const timespec& t) {
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double threadCpuMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return msOf(now);
-}
-
-// What the helpers this process started and waited for used.
-double childrenCpuMs() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return msOf({usage.ru_utime.tv_sec, usage.ru_utime.tv_usec * 1000}) +
-         msOf({usage.ru_stime.tv_sec, usage.ru_stime.tv_usec * 1000});
-}
 
 void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
   static const bool ownNamespace = testing::enterOwnNetworkNamespace();

@@ -36,28 +36,11 @@ namespace hedgerow {
 namespace {
 
 using bench::AbortLatency;
+using bench::childrenCpuMs;
 using bench::Clock;
+using bench::threadCpuMs;
 
 constexpr const char* kBlocked = "127.0.0.2";
-
-double msOf(const timespec& t) {
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double threadCpuMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return msOf(now);
-}
-
-double childrenCpuMs() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  auto ms = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-  };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 struct CloserRun {
   AbortLatency latency;

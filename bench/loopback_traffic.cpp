@@ -1,7 +1,9 @@
 #include "loopback_traffic.h"
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,10 @@
 
 namespace hedgerow::bench {
 namespace {
+
+double msOf(long seconds, long nanoseconds) {
+  return static_cast<double>(seconds) * 1e3 + static_cast<double>(nanoseconds) / 1e6;
+}
 
 sockaddr_in listenOn(const char* address, int& fd) {
   fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -161,6 +167,19 @@ AbortLatency LoopbackTraffic::run(
   latency.machinePauses = static_cast<int>(pauses.size());
   for (const auto& [from, to] : pauses) latency.machinePausedMs += msOf(to - from);
   return latency;
+}
+
+double threadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return msOf(now.tv_sec, now.tv_nsec);
+}
+
+double childrenCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return msOf(usage.ru_utime.tv_sec, usage.ru_utime.tv_usec * 1000) +
+         msOf(usage.ru_stime.tv_sec, usage.ru_stime.tv_usec * 1000);
 }
 
 }  // namespace hedgerow::bench

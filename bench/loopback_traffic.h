@@ -42,6 +42,11 @@ class PauseWatcher {
   std::thread thread_;
 };
 
+// CPU time in milliseconds: of the calling thread, and of the children this
+// process has started and waited for (a close helper that has ended, say).
+double threadCpuMs();
+double childrenCpuMs();
+
 // The value below which a share p of values lies (0 for none).
 double percentileOf(std::vector<double> values, double p);
 

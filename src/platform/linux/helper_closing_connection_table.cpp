@@ -307,23 +307,8 @@ Outcome HelperClosingConnectionTable::close(const Connection& connection) {
     // Ports or addresses of 0 name no connection the helper would close.
     return Outcome::failed("the connection is not one that can be closed");
   }
-  ssize_t sent = -1;
-  do {
-    sent = ::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  std::optional<CloseAnswer> answer;
-  if (sent == static_cast<ssize_t>(bytes.size())) {
-    answer = await(request.sequence);
-  } else {
-    detail_ = std::strerror(errno);
-  }
-  if (!answer) {
-    const std::string why = detail_;
-    // Started afresh at the next close.
-    stop();
-    started_ = false;
-    return Outcome::failed("the close helper did not answer (" + why + ")");
-  }
+  const std::optional<CloseAnswer> answer = ask(request, bytes);
+  if (!answer) return Outcome::failed("the close helper did not answer (" + detail_ + ")");
   switch (answer->kind) {
     case CloseAnswerKind::Closed:
       return Outcome::done();
@@ -341,28 +326,8 @@ Outcome HelperClosingConnectionTable::close(const Connection& connection) {
   return Outcome::failed("the close helper answered out of turn");
 }
 
-std::uint32_t HelperClosingConnectionTable::nextSequence() {
-  return ++sequence_ == 0 ? ++sequence_ : sequence_;
-}
-
-Outcome HelperClosingConnectionTable::watchNewConnections(ConnectionAnnouncements& listener) {
-  listener_ = &listener;
-  if (!watchDescriptor_) return Outcome::failed("nothing here can hear announcements");
-  if (wake_ < 0) {
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ >= 0) wakeWatch_ = watchDescriptor_(wake_, [this] { readAnnouncements(); });
-  }
-  if (!closingPossible().ok()) return Outcome::failed("the close helper cannot work here, see above");
-  const Outcome asked = askToWatch();
-  if (!asked.ok()) return asked;
-  return probeAnnouncements();
-}
-
-Outcome HelperClosingConnectionTable::askToWatch() {
-  CloseRequest request;
-  request.kind = CloseRequestKind::Watch;
-  request.sequence = nextSequence();
-  const std::string bytes = encodeCloseRequest(request);
+std::optional<CloseAnswer> HelperClosingConnectionTable::ask(const CloseRequest& request,
+                                                             const std::string& bytes) {
   ssize_t sent = -1;
   do {
     sent = ::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -374,11 +339,37 @@ Outcome HelperClosingConnectionTable::askToWatch() {
     detail_ = std::strerror(errno);
   }
   if (!answer) {
-    const std::string why = detail_;
+    // Started afresh at the next close; detail_ keeps why.
     stop();
     started_ = false;
-    return Outcome::failed("the close helper did not answer (" + why + ")");
   }
+  return answer;
+}
+
+std::uint32_t HelperClosingConnectionTable::nextSequence() {
+  return ++sequence_ == 0 ? ++sequence_ : sequence_;
+}
+
+Outcome HelperClosingConnectionTable::watchNewConnections(ConnectionAnnouncements& listener) {
+  listener_ = &listener;
+  if (!watchDescriptor_) return Outcome::failed("nothing here can hear announcements");
+  if (wake_ < 0) {
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ >= 0) wakeWatch_ = watchDescriptor_(wake_, [this] { readAnnouncements(); });
+  }
+  if (!closingPossible().ok())
+    return Outcome::failed("the close helper cannot work here, see above");
+  const Outcome asked = askToWatch();
+  if (!asked.ok()) return asked;
+  return probeAnnouncements();
+}
+
+Outcome HelperClosingConnectionTable::askToWatch() {
+  CloseRequest request;
+  request.kind = CloseRequestKind::Watch;
+  request.sequence = nextSequence();
+  const std::optional<CloseAnswer> answer = ask(request, encodeCloseRequest(request));
+  if (!answer) return Outcome::failed("the close helper did not answer (" + detail_ + ")");
   if (answer->kind == CloseAnswerKind::Watching) return Outcome::done();
   return Outcome::failed("the close helper cannot watch new connections: " + answer->reason);
 }

@@ -121,6 +121,9 @@ class HelperClosingConnectionTable : public ConnectionTable {
   // The helper's answer to request sequence. Announcements read on the way
   // wait in pending_ for the event loop.
   std::optional<CloseAnswer> await(std::uint32_t sequence);
+  // Sends request (as bytes) and awaits its answer; without one, the helper
+  // is stopped, to be started afresh, and detail_ says why.
+  std::optional<CloseAnswer> ask(const CloseRequest& request, const std::string& bytes);
   std::uint32_t nextSequence();
   Outcome askToWatch();
   Outcome probeAnnouncements();
