@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blocklist/block_table.h"
@@ -108,6 +109,26 @@ TEST_F(AnnouncedClosingTest, AnnouncementsThatDidNotFitAreToldAsLostAndLaterOnes
                                      ntohs(busy.port)};
   EXPECT_TRUE(loop.runUntil(
       [&] { return !recorder.seen.empty() && recorder.seen.back() == expected; }, 3s));
+}
+
+TEST_F(AnnouncedClosingTest, ABlockedConnectWhoseAnnouncementWasLostIsClosedByTheNextTick) {
+  trackConnections();
+  ASSERT_EQ(guard.watchNewConnections(), Outcome::done());
+  // While the loop serves nothing, the helper's channel fills up; once the
+  // helper has caught up with the flood, the blocked connect's announcement
+  // finds no room either.
+  const auto busy = listenOn("127.0.0.2");
+  for (int i = 0; i < 3000; ++i) connectTo(busy);
+  std::this_thread::sleep_for(500ms);
+  const auto blocked = connectTo(listenOn("127.0.0.9"));
+  std::this_thread::sleep_for(100ms);
+  loop.runUntil([] { return false; }, 300ms);
+  // On a machine too busy for the helper to catch up in time, the
+  // announcement still came: then there is nothing here to show.
+  if (!lines.empty()) GTEST_SKIP() << "the announcement was not lost: " << lines.front();
+  guard.tick();
+  EXPECT_EQ(lines, std::vector<std::string>{"closed 127.0.0.9 - Blocked"});
+  EXPECT_EQ(readOutcome(blocked.client.get()), "ECONNABORTED");
 }
 
 }  // namespace
