@@ -351,14 +351,16 @@ std::uint32_t HelperClosingConnectionTable::nextSequence() {
 }
 
 Outcome HelperClosingConnectionTable::watchNewConnections(ConnectionAnnouncements& listener) {
-  listener_ = &listener;
   if (!watchDescriptor_) return Outcome::failed("nothing here can hear announcements");
   if (wake_ < 0) {
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ >= 0) wakeWatch_ = watchDescriptor_(wake_, [this] { readAnnouncements(); });
   }
-  if (!closingPossible().ok())
+  if (!closingPossible().ok()) {
     return Outcome::failed("the close helper cannot work here, see above");
+  }
+  // Set once the helper runs: from now on a helper started afresh watches too.
+  listener_ = &listener;
   const Outcome asked = askToWatch();
   if (!asked.ok()) return asked;
   return probeAnnouncements();
