@@ -26,12 +26,13 @@ start_x_and_window_manager() {
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 > "$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
-  wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
+  # Generous: under a parallel test run a start can take long.
+  wait_until 30 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
   openbox --sm-disable > "$work/openbox.log" 2>&1 &
   openbox_pid=$!
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-  wait_until 10 wm_ready || fail "openbox did not start"
+  wait_until 30 wm_ready || fail "openbox did not start"
 }
 
 # enter_own_network_namespace "$@": re-runs the calling script in a fresh
