@@ -28,6 +28,14 @@ using testing::connectTo;
 using testing::listenOn;
 using testing::readOutcome;
 
+// What the table announces, when the guard is not the one listening.
+struct Recorder : ConnectionAnnouncements {
+  void announced(const AnnouncedConnection& connection) override { seen.push_back(connection); }
+  void lost() override { ++losses; }
+  std::vector<AnnouncedConnection> seen;
+  int losses = 0;
+};
+
 class AnnouncedClosingTest : public ::testing::Test, public GuardListener {
  protected:
   void SetUp() override {
@@ -90,12 +98,7 @@ TEST_F(AnnouncedClosingTest, WithoutTrackingTheWatchSaysSoAndTheTickCloses) {
 // tests); here the real helper and table must tell it.
 TEST_F(AnnouncedClosingTest, AnnouncementsThatDidNotFitAreToldAsLostAndLaterOnesStillCome) {
   trackConnections();
-  struct Recorder : ConnectionAnnouncements {
-    void announced(const AnnouncedConnection& connection) override { seen.push_back(connection); }
-    void lost() override { ++losses; }
-    std::vector<AnnouncedConnection> seen;
-    int losses = 0;
-  } recorder;
+  Recorder recorder;
   ASSERT_EQ(table.watchNewConnections(recorder), Outcome::done());
   // While the loop serves nothing, the helper's channel fills up.
   const auto busy = listenOn("127.0.0.2");
@@ -129,6 +132,28 @@ TEST_F(AnnouncedClosingTest, ABlockedConnectWhoseAnnouncementWasLostIsClosedByTh
   guard.tick();
   EXPECT_EQ(lines, std::vector<std::string>{"closed 127.0.0.9 - Blocked"});
   EXPECT_EQ(readOutcome(blocked.client.get()), "ECONNABORTED");
+}
+
+// A close outside the loop (a scan's) reads past announcements on the way to
+// its answer: they are still told, once the loop runs again.
+TEST_F(AnnouncedClosingTest, AnnouncementsReadWhileACloseAwaitsItsAnswerAreToldAfterIt) {
+  trackConnections();
+  Recorder recorder;
+  ASSERT_EQ(table.watchNewConnections(recorder), Outcome::done());
+  const auto listener = listenOn("127.0.0.2");
+  const auto victim = connectTo(listener);
+  ASSERT_TRUE(loop.runUntil([&] { return recorder.seen.size() == 1; }, 3s));
+  const auto passing = connectTo(listener);
+  std::this_thread::sleep_for(100ms);  // its announcement waits in the channel
+  std::vector<Connection> found;
+  ASSERT_TRUE(
+      table.find(0x7F000001, ntohs(victim.clientPort), 0x7F000002, ntohs(listener.port), found)
+          .ok());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(table.close(found[0]), Outcome::done());
+  EXPECT_EQ(recorder.seen.size(), 1u) << "told from the loop, not from inside the close";
+  EXPECT_TRUE(loop.runUntil([&] { return recorder.seen.size() == 2; }, 1s));
+  EXPECT_EQ(recorder.seen.back().sourcePort, ntohs(passing.clientPort));
 }
 
 }  // namespace
