@@ -10,17 +10,22 @@ ActivityWatch::ActivityWatch(ConnectionTable& table, std::function<void()> scan,
 
 void ActivityWatch::tick() {
   const ConnectionActivity now = table_.activity();
-  const bool moved = now != last_;
   const bool announced = announcedSinceTick_;
   announcedSinceTick_ = false;
-  bool scan = rescanPending_ || (moved && !(announcementsCome_ && announced));
-  if (announcementsCome_ && !scan) scan = now_() - lastScan_ >= kSweepInterval;
+  const bool watching = announcementsCome_;
+  // While announcements come, only an open they did not tell of matters: a
+  // close needs no closing.
+  const bool moved =
+      watching ? (now.activeOpens != last_.activeOpens || now.passiveOpens != last_.passiveOpens) &&
+                     !announced
+               : now != last_;
+  const bool scan = rescanPending_ || moved || (watching && now_() - lastScan_ >= kSweepInterval);
   // Recorded before the scan: the scan lets window events run, and a tick
   // that comes due then must compare with this reading, not scan again.
   last_ = now;
   if (!scan) return;
   rescanPending_ = false;
-  if (announcementsCome_) lastScan_ = now_();
+  if (watching) lastScan_ = now_();
   scan_();
 }
 

@@ -31,10 +31,10 @@ class ActivityWatch {
   void scanOnNextTick() { rescanPending_ = true; }
 
   // While new connections are announced as they open, a scan only catches
-  // what the announcements missed. Then a tick scans when the activity moved
-  // and no announcement came since the previous tick (they may have
-  // stopped), and at least every kSweepInterval whatever it says; a moving
-  // activity with announcements coming costs one reading.
+  // what the announcements missed. Then a tick scans when a connection
+  // opened and no announcement came since the previous tick (they may have
+  // stopped: tracking switched off), but not for a close, which needs no
+  // closing; and at least every kSweepInterval whatever it says.
   void setAnnouncementsCome(bool come) { announcementsCome_ = come; }
   void noteAnnouncement() { announcedSinceTick_ = true; }
   static constexpr std::chrono::milliseconds kSweepInterval{2000};

@@ -325,6 +325,10 @@ TEST_F(GuardTest, WhileAnnouncementsComeTicksScanOnlyForWhatTheyMiss) {
   guard.tick();
   EXPECT_EQ(table.snapshots, first + 3) << "a failed lookup is made good by a scan";
   EXPECT_EQ(listener.lines, (Lines{"closed 10.0.0.5 - Evil", "closed 10.0.0.6 - Evil"}));
+
+  table.end(table.connections.front());
+  guard.tick();
+  EXPECT_EQ(table.snapshots, first + 3) << "a connection that ended needs no closing";
 }
 
 TEST_F(GuardTest, WithoutAnnouncementsTicksScanAsBefore) {
