@@ -19,51 +19,38 @@
 namespace hedgerow {
 namespace {
 
-// Listener and both ends of each connection, kept open for the whole run.
-std::vector<int> openConnections(int count) {
+// Listener and both ends of count connections to it, kept open for the
+// whole run: on 127.0.0.1, or on ::1.
+std::vector<int> openConnections(int count, bool ipv6 = false) {
   rlimit limit{};
   ::getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &limit);
 
   std::vector<int> fds;
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener, 4096) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (ipv6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_loopback;
+    length = sizeof(v6);
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof(v4);
+  }
+  auto* at = reinterpret_cast<sockaddr*>(&address);
+  const int listener = ::socket(address.ss_family, SOCK_STREAM, 0);
+  if (::bind(listener, at, length) != 0 || ::listen(listener, 4096) != 0 ||
+      ::getsockname(listener, at, &length) != 0) {
     return fds;
   }
   fds.push_back(listener);
   for (int i = 0; i < count; ++i) {
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) break;
-    fds.push_back(client);
-    fds.push_back(::accept(listener, nullptr, nullptr));
-  }
-  return fds;
-}
-
-// Both ends of count connections over IPv6 loopback (::1), kept open.
-std::vector<int> openIpv6Connections(int count) {
-  std::vector<int> fds;
-  const int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  address.sin6_addr = in6addr_loopback;
-  socklen_t length = sizeof(address);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener, 4096) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return fds;
-  }
-  fds.push_back(listener);
-  for (int i = 0; i < count; ++i) {
-    const int client = ::socket(AF_INET6, SOCK_STREAM, 0);
-    if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) break;
+    const int client = ::socket(address.ss_family, SOCK_STREAM, 0);
+    if (client < 0 || ::connect(client, at, length) != 0) break;
     fds.push_back(client);
     fds.push_back(::accept(listener, nullptr, nullptr));
   }
@@ -133,7 +120,7 @@ BENCHMARK(BM_FullTableDump)
 // as it leaves them open.
 void BM_FullTableDumpBesideIpv6(benchmark::State& state) {
   setup();
-  static const std::vector<int> ipv6 = openIpv6Connections(4000);
+  static const std::vector<int> ipv6 = openConnections(4000, true);
   SockDiagConnectionTable ip(static_cast<SockDiagConnectionTable::TableRead>(state.range(0)));
   std::vector<Connection> connections;
   for (auto _ : state) {
