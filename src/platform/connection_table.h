@@ -130,6 +130,29 @@ class ConnectionTable {
     return Outcome::failed("this system does not announce new connections");
   }
 
+  // Lets announcements leave out every new connection with neither end in
+  // ends (all of them, with none), so that on a busy machine no one wakes for
+  // connections nothing could close. A binding that can have the system drop
+  // them before they reach anyone does, and answers Done; otherwise Failed
+  // with why, and every connection is still announced. The ends given last
+  // hold, also after the binding starts its watch afresh. While narrowed, an
+  // open that was not announced tells nothing: checkAnnouncements is how to
+  // learn that announcements still come.
+  virtual Outcome announceOnly(const std::vector<RemoteRange>& ends) {
+    (void)ends;
+    return Outcome::failed("this system announces every new connection or none");
+  }
+
+  // Makes one short connection of its own on this machine, announced
+  // whatever announceOnly was given (and never told to the listener), and
+  // answers whether the one the previous call made was announced since: Done
+  // when it was, or when there was none; Failed with why not. Called every
+  // so often by the user of narrowed announcements, so that a table whose
+  // announcements stopped (tracking switched off) is read on every tick again.
+  virtual Outcome checkAnnouncements() {
+    return Outcome::failed("this system does not announce new connections");
+  }
+
   // Replaces found with the sockets on this machine that have exactly these
   // addresses and ports, as a snapshot would list them (tokens included):
   // what an announced connection is closed through. Done with none found
