@@ -39,7 +39,20 @@ class ActivityWatch {
   void noteAnnouncement() { announcedSinceTick_ = true; }
   static constexpr std::chrono::milliseconds kSweepInterval{2000};
 
-  // Connections the previous tick counted; 0 before the first tick.
+  // While announcements are narrowed to connections that could be blocked,
+  // an open without one tells nothing, and the activity is not even read:
+  // a tick scans only when due (sweep, lost announcements, a failed read).
+  // Every kCheckInterval it asks the table whether they still come; when
+  // they stopped, it scans at once and then on every change of the activity
+  // (as without announcements) until they come again.
+  void setAnnouncementsNarrowed(bool narrowed);
+  static constexpr std::chrono::milliseconds kCheckInterval{500};
+  // Whether announcements were last heard to come (true until a check says
+  // otherwise).
+  bool announcementsHeard() const { return heard_; }
+
+  // Connections the last reading of the activity counted; 0 before the
+  // first tick.
   std::uint64_t lastConnectionCount() const { return last_.currentConnections; }
 
  private:
@@ -50,7 +63,10 @@ class ActivityWatch {
   bool rescanPending_ = false;
   bool announcementsCome_ = false;
   bool announcedSinceTick_ = false;
+  bool narrowed_ = false;
+  bool heard_ = true;
   Clock::time_point lastScan_{};
+  Clock::time_point lastCheck_{};
 };
 
 }  // namespace hedgerow

@@ -50,10 +50,31 @@ void Guard::scanConnections() {
   if (readFailed) activityWatch_.scanOnNextTick();
 }
 
+void Guard::tick() {
+  narrowAnnouncements();
+  activityWatch_.tick();
+}
+
 Outcome Guard::watchNewConnections() {
   const Outcome watch = table_.watchNewConnections(*this);
-  activityWatch_.setAnnouncementsCome(watch.ok());
+  watching_ = watch.ok();
+  activityWatch_.setAnnouncementsCome(watching_);
+  narrowAnnouncements();
   return watch;
+}
+
+void Guard::narrowAnnouncements() {
+  if (!watching_ || narrowedRevision_ == blocks_.revision()) return;
+  const bool before = narrowedRevision_.has_value();
+  narrowedRevision_ = blocks_.revision();
+  index_.update(blocks_);
+  // An edit that blocks the same addresses changes nothing here.
+  if (before && index_.matchedRanges() == narrowedTo_) return;
+  narrowedTo_ = index_.matchedRanges();
+  activityWatch_.setAnnouncementsNarrowed(table_.announceOnly(narrowedTo_).ok());
+  // A connection to a newly blocked address that opened before the new
+  // ranges held was not announced.
+  if (before) activityWatch_.scanOnNextTick();
 }
 
 void Guard::announced(const AnnouncedConnection& connection) {

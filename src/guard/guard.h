@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -49,13 +50,15 @@ class Guard : private ConnectionAnnouncements {
   // One tick of the timer: scans when the table's activity changed since the
   // previous tick, or when the previous scan's snapshot failed. While new
   // connections are announced, see ActivityWatch for when it scans.
-  void tick() { activityWatch_.tick(); }
+  void tick();
 
   // Asks the table to announce new connections, so that each is matched and
   // closed as it opens instead of at the next scan: the same closes, the same
   // listener calls. Done when announcements come; otherwise why not, and the
   // guard scans on ticks alone. Lost announcements bring a scan on the next
-  // tick.
+  // tick. Announcements are narrowed to connections with an end in a blocked
+  // range where the table can, and again on the first tick after the block
+  // list changes.
   Outcome watchNewConnections();
 
   // Forced closing; on when the guard is made.
@@ -73,6 +76,8 @@ class Guard : private ConnectionAnnouncements {
     std::size_t operator()(const Connection& connection) const;
   };
 
+  // Narrows announcements to the blocked ranges when they changed.
+  void narrowAnnouncements();
   void announced(const AnnouncedConnection& connection) override;
   void lost() override;
   // Closes the sockets with exactly these ends when the remote is blocked.
@@ -86,6 +91,11 @@ class Guard : private ConnectionAnnouncements {
   std::function<void()> letEventsRun_;
   ActivityWatch activityWatch_;
   BlockMatchIndex index_;
+  bool watching_ = false;
+  // The block list's revision and ranges the announcements were last
+  // narrowed to.
+  std::optional<std::uint64_t> narrowedRevision_;
+  std::vector<RemoteRange> narrowedTo_;
   bool closing_ = true;
   int aggression_ = 90;
   // Refusals already told: those of the previous scan, and this scan's.

@@ -58,7 +58,22 @@ Outcome FakeConnectionTable::find(std::uint32_t localAddress, std::uint16_t loca
   return Outcome::done();
 }
 
+Outcome FakeConnectionTable::announceOnly(const std::vector<RemoteRange>& ends) {
+  ++narrowings;
+  announcedEnds.reset();
+  if (narrowAnswer.ok()) announcedEnds = ends;
+  return narrowAnswer;
+}
+
 void FakeConnectionTable::announce(const Connection& connection) {
+  auto inEnds = [this](std::uint32_t address) {
+    return std::any_of(announcedEnds->begin(), announcedEnds->end(), [&](const RemoteRange& r) {
+      return r.first <= address && address <= r.last;
+    });
+  };
+  if (announcedEnds && !inEnds(connection.localAddress) && !inEnds(connection.remoteAddress)) {
+    return;
+  }
   if (listener) {
     listener->announced({connection.localAddress, connection.localPort, connection.remoteAddress,
                          connection.remotePort});

@@ -29,6 +29,14 @@ class FakeConnectionTable : public ConnectionTable {
   }
   // Remembers the listener and answers watchAnswer.
   Outcome watchNewConnections(ConnectionAnnouncements& listener) override;
+  // Records the ends and answers narrowAnswer; while that is Done, announce
+  // tells only connections with an end in them.
+  Outcome announceOnly(const std::vector<RemoteRange>& ends) override;
+  // Counts the call and answers checkAnswer.
+  Outcome checkAnnouncements() override {
+    ++checks;
+    return checkAnswer;
+  }
   // The connections with exactly these ends; fails with findFailure when set.
   Outcome find(std::uint32_t localAddress, std::uint16_t localPort, std::uint32_t remoteAddress,
                std::uint16_t remotePort, std::vector<Connection>& found) override;
@@ -53,6 +61,11 @@ class FakeConnectionTable : public ConnectionTable {
   Outcome closingAnswer = Outcome::done();
   Outcome watchAnswer = Outcome::done();
   std::optional<Outcome> findFailure;
+  Outcome narrowAnswer = Outcome::failed("the fake announces every connection");
+  std::optional<std::vector<RemoteRange>> announcedEnds;  // while narrowed
+  int narrowings = 0;
+  Outcome checkAnswer = Outcome::done();
+  int checks = 0;
   ConnectionAnnouncements* listener = nullptr;
 
  private:

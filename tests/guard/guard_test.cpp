@@ -339,6 +339,78 @@ TEST_F(GuardTest, WithoutAnnouncementsTicksScanAsBefore) {
   EXPECT_EQ(table.snapshots, 1);
 }
 
+TEST_F(GuardTest, AnnouncementsAreNarrowedToTheBlockedRangesAndFollowTheBlockList) {
+  table.narrowAnswer = Outcome::done();
+  block("Evil", "10.0.0.0", "10.0.0.255");
+  block("Also", "10.0.1.0", "10.0.1.9");
+  ASSERT_TRUE(guard.watchNewConnections().ok());
+  const RemoteRange evil{addressOf(10, 0, 0, 0), addressOf(10, 0, 1, 9)};
+  EXPECT_EQ(table.announcedEnds, (std::vector<RemoteRange>{evil}));
+  guard.tick();
+  const int first = table.snapshots;
+
+  table.announce(table.connect(192, 168, 0, 1));  // left out by the table
+  table.announce(table.connect(10, 0, 0, 5));
+  guard.tick();
+  EXPECT_EQ(table.snapshots, first) << "an open that was not announced says nothing now";
+  EXPECT_EQ(listener.lines, (Lines{"closed 10.0.0.5 - Evil"}));
+
+  // Opened before the new ranges reach the table, so never announced.
+  table.connect(172, 16, 0, 5);
+  block("New", "172.16.0.0", "172.16.255.255");
+  guard.tick();
+  EXPECT_EQ(
+      table.announcedEnds,
+      (std::vector<RemoteRange>{evil, {addressOf(172, 16, 0, 0), addressOf(172, 16, 255, 255)}}));
+  EXPECT_EQ(table.snapshots, first + 1);
+  EXPECT_EQ(listener.lines.back(), "closed 172.16.0.5 - New");
+
+  // The same addresses under another name: nothing to narrow again.
+  const int narrowings = table.narrowings;
+  put(2, "Renamed", "172.16.0.0", "172.16.255.255");
+  guard.tick();
+  EXPECT_EQ(table.narrowings, narrowings);
+  EXPECT_EQ(table.snapshots, first + 1);
+}
+
+TEST(ActivityWatch, NarrowedAnnouncementsAreCheckedAndTheirStopBringsBackScansOnChanges) {
+  fakes::FakeConnectionTable table;
+  ActivityWatch::Clock::time_point now{};
+  int scans = 0;
+  ActivityWatch watch(
+      table, [&] { ++scans; }, [&] { return now; });
+  watch.setAnnouncementsCome(true);
+  watch.setAnnouncementsNarrowed(true);
+  auto tickAfter = [&](std::chrono::milliseconds span) {
+    now += span;
+    ++table.activityNow.activeOpens;  // something opens all the time
+    watch.tick();
+  };
+  const auto step = ActivityWatch::kCheckInterval / 2;
+  tickAfter(step);
+  EXPECT_EQ(table.checks, 0);
+  tickAfter(step);
+  EXPECT_EQ(table.checks, 1);
+  EXPECT_EQ(scans, 0) << "opens without announcements, and no sweep due";
+
+  table.checkAnswer = Outcome::failed("new connections are no longer announced");
+  tickAfter(ActivityWatch::kCheckInterval);
+  EXPECT_FALSE(watch.announcementsHeard());
+  EXPECT_EQ(scans, 1) << "what opened since they stopped is looked for at once";
+  tickAfter(step);
+  EXPECT_EQ(scans, 2) << "then every change brings a scan, as without announcements";
+  now += step;
+  watch.tick();
+  EXPECT_EQ(scans, 2);
+
+  table.checkAnswer = Outcome::done();
+  tickAfter(step);
+  EXPECT_EQ(scans, 3) << "not checked again yet";
+  tickAfter(step);
+  EXPECT_TRUE(watch.announcementsHeard());
+  EXPECT_EQ(scans, 3) << "heard again: opens say nothing";
+}
+
 TEST(ActivityWatch, WhileAnnouncementsComeScansAtLeastEverySweepInterval) {
   fakes::FakeConnectionTable table;
   ActivityWatch::Clock::time_point now{};
