@@ -113,6 +113,8 @@ class MainWindow : private GuardListener {
   std::unique_ptr<Guard> guard_;
   std::uint64_t blockedCount_ = 0;
   bool privilegeAdviceGiven_ = false;
+  // Whether the status pane last said that new connections are announced.
+  bool announcementsShownHeard_ = false;
   // Whether the system lets the guard close connections, as last learnt.
   Outcome closing_ = Outcome::done();
   std::string pendingBlockLink_;

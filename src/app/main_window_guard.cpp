@@ -10,6 +10,7 @@ void MainWindow::scanConnections() {
 
 void MainWindow::startWatching() {
   const Outcome watch = guard_->watchNewConnections();
+  announcementsShownHeard_ = watch.ok();
   if (watch.ok()) {
     status_->append(std::string(kWatchingAnnouncementsLine) + "\r\n");
   } else {
@@ -19,6 +20,12 @@ void MainWindow::startWatching() {
 
 void MainWindow::onGuardTimer() {
   guard_->tick();
+  // Said only when it changes, however long announcements stay away.
+  if (announcementsShownHeard_ == guard_->announcementsHeard()) return;
+  announcementsShownHeard_ = !announcementsShownHeard_;
+  status_->append(std::string(announcementsShownHeard_ ? kWatchingAnnouncementsLine
+                                                       : kAnnouncementsStoppedLine) +
+                  "\r\n");
 }
 
 // Closing follows the switch; the indicator shows the matching image.

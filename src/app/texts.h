@@ -33,5 +33,8 @@ inline constexpr const char* kWatchingAnnouncementsLine =
     "again every 2 seconds.";
 inline constexpr const char* kReadingOnTicksLine =
     "Guard: new connections are found by reading the connection table on every tick";
+inline constexpr const char* kAnnouncementsStoppedLine =
+    "Guard: new connections are no longer announced (connection tracking may have been switched "
+    "off); the connection table is read on every tick until they are again.";
 
 }  // namespace hedgerow

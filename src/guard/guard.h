@@ -61,6 +61,11 @@ class Guard : private ConnectionAnnouncements {
   // list changes.
   Outcome watchNewConnections();
 
+  // Whether new connections are announced: since watchNewConnections said
+  // so, and unless a check found that narrowed announcements stopped coming
+  // (ticks then scan on every change until they come again).
+  bool announcementsHeard() const { return watching_ && activityWatch_.announcementsHeard(); }
+
   // Forced closing; on when the guard is made.
   void setClosing(bool on) { closing_ = on; }
   bool closing() const { return closing_; }

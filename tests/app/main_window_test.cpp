@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "fakes/fake_platform.h"
+#include "guard/activity_watch.h"
 
 namespace hedgerow {
 namespace {
@@ -25,6 +29,27 @@ TEST_F(MainWindowTest, StartUpSaysWhenNewConnectionsAreFoundOnlyByReadingTheTabl
   EXPECT_TRUE(
       text.ends_with(std::string(kReadingOnTicksLine) + " (connection tracking is off).\r\n"))
       << text;
+}
+
+TEST_F(MainWindowTest, StatusPaneSaysOnceWhenAnnouncementsStopAndWhenTheyComeBack) {
+  fake.connectionTable.narrowAnswer = Outcome::done();
+  MainWindow form(fake.platform(), table);
+  form.start();
+  const auto pane = [&] { return bindMainWindowControls(fake.main()).statusPane.text(); };
+  const std::string started = pane();
+  // Checks come at most every check interval, on a tick.
+  const auto tickAfterACheckInterval = [&] {
+    std::this_thread::sleep_for(ActivityWatch::kCheckInterval + std::chrono::milliseconds(20));
+    form.onGuardTimer();
+  };
+  fake.connectionTable.checkAnswer = Outcome::failed("not announced");
+  tickAfterACheckInterval();
+  form.onGuardTimer();
+  EXPECT_EQ(pane(), started + kAnnouncementsStoppedLine + "\r\n");
+  fake.connectionTable.checkAnswer = Outcome::done();
+  tickAfterACheckInterval();
+  EXPECT_EQ(pane(),
+            started + kAnnouncementsStoppedLine + "\r\n" + kWatchingAnnouncementsLine + "\r\n");
 }
 
 TEST_F(MainWindowTest, StartUpWritesTheHeaderAndStartsTheGuard) {
