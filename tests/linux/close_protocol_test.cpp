@@ -51,7 +51,7 @@ TEST(CloseProtocol, EveryMalformedRequestIsRefusedWithItsReason) {
       {good + good, "wrong length"},
       {with(0, "\x02"), "unknown version"},
       {with(1, std::string(1, '\0')), "unknown kind of request"},
-      {with(1, "\x03"), "unknown kind of request"},
+      {with(1, "\x04"), "unknown kind of request"},
       {with(1, "\x02"), "a watch request names no connection"},
       {with(1, "\xff"), "unknown kind of request"},
       {with(2, std::string(1, '\0')), "unknown address family"},

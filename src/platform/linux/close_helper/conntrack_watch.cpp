@@ -41,6 +41,23 @@ int openNewConnectionWatch() {
   return watch;
 }
 
+int narrowNewConnectionWatch(int watch, const std::vector<AddressRange>& ends,
+                             const AnnouncementBeacon& beacon) {
+  if (ends.empty()) {
+    const int unused = 0;
+    const bool detached =
+        ::setsockopt(watch, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof(unused)) == 0;
+    // ENOENT: there was no filter to remove.
+    return detached || errno == ENOENT ? 0 : errno;
+  }
+  std::vector<sock_filter> program = conntrackFilter(ends, beacon);
+  if (program.empty() || program.size() > BPF_MAXINSNS) return E2BIG;
+  const sock_fprog attached{static_cast<unsigned short>(program.size()), program.data()};
+  return ::setsockopt(watch, SOL_SOCKET, SO_ATTACH_FILTER, &attached, sizeof(attached)) == 0
+             ? 0
+             : errno;
+}
+
 bool readNewConnections(int watch, int maxReads, std::vector<ConnectionNotice>& notices) {
   bool complete = true;
   alignas(nlmsghdr) char buffer[16384];
