@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kHelperChannel = 3;
 constexpr std::chrono::seconds kRetryAfter{5};
+// Milliseconds a probe's connect may take; on loopback it takes far less.
+constexpr int kProbeConnectWait = 100;
 
 bool exists(const std::string& path) {
   struct stat status {};
@@ -209,6 +211,15 @@ void HelperClosingConnectionTable::start() {
   }
   channel_ = ends[0];
   helper_ = pid;
+  // Room for the longest request, should the system's default be smaller
+  // (the kernel doubles what it is given, and reports the doubled size).
+  const int room = static_cast<int>(2 * kLongestCloseRequest);
+  int current = 0;
+  socklen_t currentLength = sizeof(current);
+  if (::getsockopt(channel_, SOL_SOCKET, SO_SNDBUF, &current, &currentLength) == 0 &&
+      current < 2 * room) {
+    ::setsockopt(channel_, SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+  }
   const std::optional<CloseAnswer> ready = await(0);
   if (!ready || ready->kind != CloseAnswerKind::Ready) {
     problem_ = CloseHelperProblem::Broken;
@@ -405,26 +416,39 @@ void closeWithReset(int socket) {
   ::close(socket);
 }
 
+// Takes whatever waits at the beacon off its queue, with a reset.
+void clearBeacon(int beacon) {
+  for (int accepted; (accepted = ::accept4(beacon, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+    closeWithReset(accepted);
+  }
+}
+
 // One connection from 127.0.0.1 to the beacon, taken off the beacon's queue
 // and closed at both ends with a reset at once, so that nothing of it stays
 // in the table and no scan ever sees it. Its client end, or nothing with
-// errno set.
+// errno set. Waits a moment at most, even when others fill the beacon's queue.
 std::optional<LoopbackEnd> probeConnection(int beacon, std::uint16_t beaconPort) {
-  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  clearBeacon(beacon);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (client < 0) return std::nullopt;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(beaconPort);
-  std::optional<LoopbackEnd> made;
-  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-    made = nameOf(client);
+  bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    pollfd waiting{client, POLLOUT, 0};
+    int error = ETIMEDOUT;
+    socklen_t length = sizeof(error);
+    if (::poll(&waiting, 1, kProbeConnectWait) == 1) {
+      ::getsockopt(client, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    connected = error == 0;
+    errno = error;
   }
+  const std::optional<LoopbackEnd> made = connected ? nameOf(client) : std::nullopt;
   const int error = errno;
-  // Whatever waits at the beacon goes: this connection, and any other.
-  for (int accepted; (accepted = ::accept4(beacon, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-    closeWithReset(accepted);
-  }
+  clearBeacon(beacon);
   closeWithReset(client);
   errno = error;
   return made;
