@@ -51,11 +51,18 @@ int narrowNewConnectionWatch(int watch, const std::vector<AddressRange>& ends,
     return detached || errno == ENOENT ? 0 : errno;
   }
   std::vector<sock_filter> program = conntrackFilter(ends, beacon);
-  if (program.empty() || program.size() > BPF_MAXINSNS) return E2BIG;
-  const sock_fprog attached{static_cast<unsigned short>(program.size()), program.data()};
-  return ::setsockopt(watch, SOL_SOCKET, SO_ATTACH_FILTER, &attached, sizeof(attached)) == 0
-             ? 0
-             : errno;
+  int error = E2BIG;
+  if (!program.empty() && program.size() <= BPF_MAXINSNS) {
+    const sock_fprog attached{static_cast<unsigned short>(program.size()), program.data()};
+    if (::setsockopt(watch, SOL_SOCKET, SO_ATTACH_FILTER, &attached, sizeof(attached)) == 0) {
+      return 0;
+    }
+    error = errno;
+  }
+  // The filter before would hold back connections to the new ranges: with
+  // none, every connection is announced.
+  narrowNewConnectionWatch(watch, {}, beacon);
+  return error;
 }
 
 bool readNewConnections(int watch, int maxReads, std::vector<ConnectionNotice>& notices) {

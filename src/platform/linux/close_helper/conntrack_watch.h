@@ -18,7 +18,8 @@ int openNewConnectionWatch();
 
 // Has the kernel drop, before anyone wakes, the events of new connections
 // with neither end in ends (see conntrackFilter), from now on; with no ends,
-// every event comes again. Returns 0, or the errno of the refusal.
+// every event comes again. Returns 0, or the errno of the refusal (then
+// every event comes, whatever an earlier call narrowed them to).
 int narrowNewConnectionWatch(int watch, const std::vector<AddressRange>& ends,
                              const AnnouncementBeacon& beacon);
 
