@@ -4,9 +4,14 @@
 // own network namespace and adds (and removes) its own firewall rule.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +41,27 @@ struct Recorder : ConnectionAnnouncements {
   int losses = 0;
 };
 
+// The close helper the table started: the one child of this process that
+// runs it; -1 when there is none.
+pid_t runningHelper() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (error || program != std::filesystem::path(HEDGEROW_CLOSE_HELPER_BINARY)) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (name) state ppid ...
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == ::getpid()) return std::stoi(name);
+  }
+  return -1;
+}
+
 class AnnouncedClosingTest : public ::testing::Test, public GuardListener {
  protected:
   void SetUp() override {
@@ -52,6 +78,23 @@ class AnnouncedClosingTest : public ::testing::Test, public GuardListener {
     ASSERT_TRUE(testing::trackConnections());
     tracking_ = true;
   }
+  // The kernel lets go of tracking a little after the rule goes.
+  void stopTrackingConnections() {
+    testing::stopTrackingConnections();
+    tracking_ = false;
+    std::this_thread::sleep_for(200ms);
+  }
+  // Connects from 127.0.0.1 to each listener in turn, then gives the loop
+  // time to tell what was announced.
+  void connectAndServe(const std::vector<const testing::Listener*>& listeners) {
+    for (const testing::Listener* listener : listeners) connections.push_back(connectTo(*listener));
+    loop.runUntil([] { return false; }, 100ms);
+  }
+  AnnouncedConnection announcedFor(const testing::Listener& listener,
+                                   const testing::LoopbackConnection& connection) {
+    return {0x7F000001, ntohs(connection.clientPort), ntohl(listener.address),
+            ntohs(listener.port)};
+  }
 
   void closed(const std::string& address, const std::string& profile) override {
     lines.push_back("closed " + address + " - " + profile);
@@ -63,6 +106,7 @@ class AnnouncedClosingTest : public ::testing::Test, public GuardListener {
 
   BlockTable blocks;
   std::vector<std::string> lines;
+  std::vector<testing::LoopbackConnection> connections;
   SockDiagConnectionTable systemTable;
   testing::PollLoop loop;
   HelperClosingConnectionTable table{systemTable, HEDGEROW_CLOSE_HELPER_BINARY, loop.watcher()};
@@ -154,6 +198,68 @@ TEST_F(AnnouncedClosingTest, AnnouncementsReadWhileACloseAwaitsItsAnswerAreToldA
   EXPECT_EQ(recorder.seen.size(), 1u) << "told from the loop, not from inside the close";
   EXPECT_TRUE(loop.runUntil([&] { return recorder.seen.size() == 2; }, 1s));
   EXPECT_EQ(recorder.seen.back().sourcePort, ntohs(passing.clientPort));
+}
+
+// Narrowed, the kernel drops the others before the helper or the program
+// wakes; the connection after them shows that the channel still flows.
+TEST_F(AnnouncedClosingTest, NarrowedOnlyConnectionsWithAnEndInTheRangesAreAnnounced) {
+  trackConnections();
+  Recorder recorder;
+  ASSERT_EQ(table.watchNewConnections(recorder), Outcome::done());
+  ASSERT_EQ(table.announceOnly({{0x7F000002, 0x7F000002}}), Outcome::done());
+  const auto inside = listenOn("127.0.0.2");
+  const auto elsewhere = listenOn("127.0.0.3");
+  connectAndServe({&elsewhere, &inside});
+  EXPECT_EQ(recorder.seen,
+            std::vector<AnnouncedConnection>{announcedFor(inside, connections.back())});
+  ASSERT_EQ(table.announceOnly({}), Outcome::done());
+  connectAndServe({&elsewhere});
+  ASSERT_EQ(recorder.seen.size(), 2u);
+  EXPECT_EQ(recorder.seen.back(), announcedFor(elsewhere, connections.back()));
+}
+
+TEST_F(AnnouncedClosingTest, TheCheckSaysWhenAnnouncementsStopAndWhenTheyComeAgain) {
+  trackConnections();
+  Recorder recorder;
+  ASSERT_EQ(table.watchNewConnections(recorder), Outcome::done());
+  ASSERT_EQ(table.announceOnly({{0x7F000002, 0x7F000002}}), Outcome::done());
+  auto serve = [&] { loop.runUntil([] { return false; }, 100ms); };
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done()) << "there was no probe before";
+  serve();
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done());
+  serve();
+  stopTrackingConnections();
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done()) << "its probe came while tracking";
+  serve();
+  const Outcome stopped = table.checkAnnouncements();
+  EXPECT_EQ(stopped.kind(), Outcome::Kind::Failed);
+  EXPECT_NE(stopped.reason().find("no longer announced"), std::string::npos) << stopped.reason();
+  trackConnections();
+  EXPECT_EQ(table.checkAnnouncements().kind(), Outcome::Kind::Failed) << "its probe was not";
+  serve();
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done());
+  serve();
+  EXPECT_TRUE(recorder.seen.empty()) << "probes are never told";
+}
+
+TEST_F(AnnouncedClosingTest, AHelperStartedAfreshIsNarrowedAgain) {
+  trackConnections();
+  Recorder recorder;
+  ASSERT_EQ(table.watchNewConnections(recorder), Outcome::done());
+  ASSERT_EQ(table.announceOnly({{0x7F000002, 0x7F000002}}), Outcome::done());
+  const pid_t helper = runningHelper();
+  ASSERT_GT(helper, 0);
+  ASSERT_EQ(::kill(helper, SIGKILL), 0);
+  ASSERT_TRUE(loop.runUntil([&] { return recorder.losses > 0; }, 3s));
+  // The check starts the helper again; the probe before went to the old one.
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done());
+  EXPECT_NE(runningHelper(), helper);
+  const auto inside = listenOn("127.0.0.2");
+  const auto elsewhere = listenOn("127.0.0.3");
+  connectAndServe({&elsewhere, &inside});
+  EXPECT_EQ(recorder.seen,
+            std::vector<AnnouncedConnection>{announcedFor(inside, connections.back())});
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done());
 }
 
 }  // namespace

@@ -347,6 +347,48 @@ TEST(CloseHelper, WatchingItAnnouncesEachNewConnectionAndStillAnswersEveryReques
   EXPECT_EQ(helper.waitForExit(), 0) << "watching, it still ends with its channel";
 }
 
+TEST(CloseHelper, AskedToAnnounceOnlySomeRangesItHasTheKernelDropTheRest) {
+  SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
+  ConnectionTracking tracking;
+  SKIP_UNLESS_TRACKING(tracking);
+  RunningHelper helper;
+  ASSERT_TRUE(helper.receive());
+  std::string tooLong(kLongestCloseRequest + 1, '\0');
+  tooLong.replace(0, 4, "\x01\x03\x20\x00");
+  helper.sendBytes(tooLong);
+  EXPECT_EQ(helper.receive()->refusal, Refusal::BadRequest);
+
+  const Listener beacon = listenOn("127.0.0.1");
+  CloseRequest narrow;
+  narrow.kind = CloseRequestKind::AnnounceOnly;
+  narrow.sequence = 2;
+  narrow.ranges = {{0x7F000002, 0x7F000002}};
+  narrow.beaconAddress = ntohl(beacon.address);
+  narrow.beaconPort = ntohs(beacon.port);
+  // Asked before the watch opens, it narrows the watch when it does.
+  helper.sendBytes(encodeCloseRequest(narrow));
+  EXPECT_EQ(helper.receive()->kind, CloseAnswerKind::Watching);
+  helper.sendBytes(encodeCloseRequest(watchRequest(3)));
+  EXPECT_EQ(helper.receive()->kind, CloseAnswerKind::Watching);
+
+  const Listener elsewhere = listenOn("127.0.0.3");
+  const Listener inside = listenOn("127.0.0.2");
+  connectTo(elsewhere);
+  const LoopbackConnection wanted = connectTo(inside);
+  const LoopbackConnection probe = connectTo(beacon);
+  EXPECT_EQ(parseConnectionNotice(helper.receiveBytes().value_or("")), noticeFor(inside, wanted));
+  EXPECT_EQ(parseConnectionNotice(helper.receiveBytes().value_or("")), noticeFor(beacon, probe));
+  EXPECT_EQ(helper.receiveBytes(100), std::nullopt);
+
+  // No ranges: every connection again.
+  narrow.sequence = 4;
+  narrow.ranges.clear();
+  helper.sendBytes(encodeCloseRequest(narrow));
+  EXPECT_EQ(helper.receive()->kind, CloseAnswerKind::Watching);
+  const LoopbackConnection other = connectTo(elsewhere);
+  EXPECT_EQ(parseConnectionNotice(helper.receiveBytes().value_or("")), noticeFor(elsewhere, other));
+}
+
 TEST(CloseHelper, WhenTheChannelIsFullItDropsNoticesAndSaysSoButNeverAnAnswer) {
   SKIP_UNLESS_OWN_NETWORK_NAMESPACE();
   ConnectionTracking tracking;

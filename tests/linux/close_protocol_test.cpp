@@ -51,7 +51,7 @@ TEST(CloseProtocol, EveryMalformedRequestIsRefusedWithItsReason) {
       {good + good, "wrong length"},
       {with(0, "\x02"), "unknown version"},
       {with(1, std::string(1, '\0')), "unknown kind of request"},
-      {with(1, "\x03"), "unknown kind of request"},
+      {with(1, "\x04"), "unknown kind of request"},
       {with(1, "\x02"), "a watch request names no connection"},
       {with(1, "\xff"), "unknown kind of request"},
       {with(2, std::string(1, '\0')), "unknown address family"},
@@ -106,6 +106,80 @@ TEST(CloseProtocol, AWatchRequestCarriesItsSequenceAndNothingElse) {
     EXPECT_FALSE(parseCloseRequest(c.bytes, &problem)) << testing::PrintToString(c.bytes);
     EXPECT_EQ(problem, c.problem) << testing::PrintToString(c.bytes);
   }
+}
+
+CloseRequest announceOnly(std::vector<AddressRange> ranges) {
+  CloseRequest request;
+  request.kind = CloseRequestKind::AnnounceOnly;
+  request.sequence = 9;
+  request.ranges = std::move(ranges);
+  request.beaconAddress = 0x7F000001;
+  request.beaconPort = 4000;
+  return request;
+}
+
+TEST(CloseProtocol, AnAnnounceOnlyRequestCarriesItsBeaconAndRanges) {
+  const CloseRequest request = announceOnly({{0x0A000000, 0x0A0000FF}, {0x7F000002, 0x7F000002}});
+  const std::string bytes = encodeCloseRequest(request);
+  EXPECT_EQ(bytes, std::string("\x01\x03\0\x02\0\0\0\x09\x7f\0\0\x01\x0f\xa0\0\0"
+                               "\x0a\0\0\0\x0a\0\0\xff\x7f\0\0\x02\x7f\0\0\x02",
+                               32));
+  EXPECT_EQ(parseCloseRequest(bytes), request);
+  const CloseRequest all = announceOnly({});
+  EXPECT_EQ(encodeCloseRequest(all).size(), kAnnounceOnlyHeaderSize);
+  EXPECT_EQ(parseCloseRequest(encodeCloseRequest(all)), all);
+  std::vector<AddressRange> ranges;
+  for (std::uint32_t i = 0; i < kMostAnnouncedRanges; ++i) ranges.push_back({2 * i, 2 * i});
+  const CloseRequest most = announceOnly(ranges);
+  const std::string longest = encodeCloseRequest(most);
+  EXPECT_EQ(longest.size(), kLongestCloseRequest);
+  EXPECT_EQ(parseCloseRequest(longest), most);
+}
+
+TEST(CloseProtocol, EveryMalformedAnnounceOnlyRequestIsRefusedWithItsReason) {
+  const std::string good = encodeCloseRequest(announceOnly({{10, 20}, {30, 30}}));
+  auto with = [&](std::size_t offset, std::string bytes) {
+    std::string changed = good;
+    changed.replace(offset, bytes.size(), bytes);
+    return changed;
+  };
+  auto range = [](std::uint32_t first, std::uint32_t last) {
+    std::string bytes;
+    for (const std::uint32_t value : {first, last}) {
+      for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {good.substr(0, kAnnounceOnlyHeaderSize - 1), "wrong length"},
+      {good.substr(0, good.size() - 1), "wrong length"},
+      {good + '\0', "wrong length"},
+      {good + range(40, 40), "wrong length"},
+      {with(2, std::string("\0\x01", 2)), "wrong length"},
+      {with(2, "\x20\x01"), "too many ranges"},
+      {with(2, "\xff\xff"), "too many ranges"},
+      {with(0, "\x02"), "unknown version"},
+      {with(4, std::string(4, '\0')), "sequence number 0"},
+      {with(8, std::string(4, '\0')), "no beacon"},
+      {with(12, std::string(2, '\0')), "no beacon"},
+      {with(14, "\x01"), "reserved byte is not zero"},
+      {with(15, "\x01"), "reserved byte is not zero"},
+      {with(16, range(21, 20)), "a range ends before it starts"},
+      {with(24, range(20, 30)), "ranges out of order or overlapping"},
+      {with(24, range(15, 16)), "ranges out of order or overlapping"},
+      {with(24, range(1, 2)), "ranges out of order or overlapping"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(parseCloseRequest(c.bytes, &problem)) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(problem, c.problem) << testing::PrintToString(c.bytes);
+  }
+  // Touching ranges are disjoint.
+  EXPECT_TRUE(parseCloseRequest(with(24, range(21, 21))));
 }
 
 TEST(CloseProtocol, NoLengthButTheRightOneIsTaken) {

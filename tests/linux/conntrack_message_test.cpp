@@ -1,20 +1,23 @@
 #include "platform/linux/close_helper/conntrack_message.h"
 
 #include <gtest/gtest.h>
-#include <linux/netfilter/nfnetlink.h>
-#include <linux/netfilter/nfnetlink_conntrack.h>
-#include <linux/netlink.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "conntrack_events.h"
+
 namespace hedgerow {
 namespace {
 
+using testing::attribute;
+using testing::message;
+using testing::nested;
+using testing::networkBytes;
+using testing::originalTuple;
+using testing::Tuple;
 using Notices = std::vector<ConnectionNotice>;
 
 // What the kernel sent for a loopback connect from 127.0.0.1:41116 to
@@ -39,65 +42,6 @@ const std::string kCapturedEvent(
 ConnectionNotice newConnection(std::uint32_t source, std::uint32_t destination,
                                std::uint16_t sourcePort, std::uint16_t destinationPort) {
   return {ConnectionNotice::Kind::NewConnection, source, destination, sourcePort, destinationPort};
-}
-
-template <typename Value>
-std::string hostBytes(Value value) {
-  return std::string(reinterpret_cast<const char*>(&value), sizeof(value));
-}
-
-std::string networkBytes(std::uint64_t value, int width) {
-  std::string bytes;
-  for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) {
-    bytes += static_cast<char>((value >> shift) & 0xff);
-  }
-  return bytes;
-}
-
-// One attribute, padded to 4 bytes as netlink lays them out.
-std::string attribute(unsigned type, const std::string& payload) {
-  std::string bytes = hostBytes(static_cast<std::uint16_t>(NLA_HDRLEN + payload.size())) +
-                      hostBytes(static_cast<std::uint16_t>(type)) + payload;
-  bytes.resize(NLA_ALIGN(bytes.size()), '\0');
-  return bytes;
-}
-
-std::string nested(unsigned type, const std::string& attributes) {
-  return attribute(type | NLA_F_NESTED, attributes);
-}
-
-struct Tuple {
-  std::string source = networkBytes(0x0A000001, 4);
-  std::string destination = networkBytes(0xC0A80001, 4);
-  std::string protocol = std::string(1, IPPROTO_TCP);
-  std::string sourcePort = networkBytes(50000, 2);
-  std::string destinationPort = networkBytes(443, 2);
-};
-
-// An original tuple; an empty field is left out.
-std::string originalTuple(const Tuple& t) {
-  auto optional = [](unsigned type, const std::string& payload) {
-    return payload.empty() ? std::string() : attribute(type, payload);
-  };
-  return nested(CTA_TUPLE_ORIG,
-                nested(CTA_TUPLE_IP,
-                       optional(CTA_IP_V4_SRC, t.source) + optional(CTA_IP_V4_DST, t.destination)) +
-                    nested(CTA_TUPLE_PROTO, optional(CTA_PROTO_NUM, t.protocol) +
-                                                optional(CTA_PROTO_SRC_PORT, t.sourcePort) +
-                                                optional(CTA_PROTO_DST_PORT, t.destinationPort)));
-}
-
-std::string message(const std::string& attributes,
-                    unsigned type = NFNL_SUBSYS_CTNETLINK << 8 | IPCTNL_MSG_CT_NEW,
-                    std::uint8_t family = AF_INET) {
-  nfgenmsg generic{};
-  generic.nfgen_family = family;
-  generic.version = NFNETLINK_V0;
-  nlmsghdr header{};
-  header.nlmsg_len = static_cast<std::uint32_t>(NLMSG_HDRLEN + sizeof(generic) + attributes.size());
-  header.nlmsg_type = static_cast<std::uint16_t>(type);
-  header.nlmsg_flags = NLM_F_CREATE | NLM_F_EXCL;
-  return hostBytes(header) + hostBytes(generic) + attributes;
 }
 
 const ConnectionNotice kTupleNotice = newConnection(0x0A000001, 0xC0A80001, 50000, 443);

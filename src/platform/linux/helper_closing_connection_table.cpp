@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/linux/close_helper/conntrack_filter.h"
 #include "platform/linux/sock_diag_connection_table.h"
 
 #ifndef HEDGEROW_CLOSE_HELPER_FROM_PROGRAM
@@ -31,6 +32,8 @@ namespace {
 
 constexpr int kHelperChannel = 3;
 constexpr std::chrono::seconds kRetryAfter{5};
+// Milliseconds a probe's connect may take; on loopback it takes far less.
+constexpr int kProbeConnectWait = 100;
 
 bool exists(const std::string& path) {
   struct stat status {};
@@ -115,6 +118,7 @@ HelperClosingConnectionTable::~HelperClosingConnectionTable() {
   stop();
   wakeWatch_.reset();
   if (wake_ >= 0) ::close(wake_);
+  if (beacon_ >= 0) ::close(beacon_);
 }
 
 Outcome HelperClosingConnectionTable::snapshot(std::vector<Connection>& connections) {
@@ -207,6 +211,15 @@ void HelperClosingConnectionTable::start() {
   }
   channel_ = ends[0];
   helper_ = pid;
+  // Room for the longest request, should the system's default be smaller
+  // (the kernel doubles what it is given, and reports the doubled size).
+  const int room = static_cast<int>(2 * kLongestCloseRequest);
+  int current = 0;
+  socklen_t currentLength = sizeof(current);
+  if (::getsockopt(channel_, SOL_SOCKET, SO_SNDBUF, &current, &currentLength) == 0 &&
+      current < 2 * room) {
+    ::setsockopt(channel_, SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+  }
   const std::optional<CloseAnswer> ready = await(0);
   if (!ready || ready->kind != CloseAnswerKind::Ready) {
     problem_ = CloseHelperProblem::Broken;
@@ -222,6 +235,8 @@ void HelperClosingConnectionTable::start() {
   if (watchDescriptor_) {
     channelWatch_ = watchDescriptor_(channel_, [this] { readAnnouncements(); });
   }
+  // The last probe went to the helper that ended.
+  probePort_.reset();
   if (listener_) {
     // A helper started afresh watches again; what opened meanwhile was not
     // announced.
@@ -230,6 +245,9 @@ void HelperClosingConnectionTable::start() {
     keep(lost);
     askToWatch();
   }
+  // Should this fail, every connection is announced, which costs only
+  // wake-ups; the next announceOnly says why.
+  if (!ends_.empty() && channel_ >= 0) askToAnnounceOnly();
 }
 
 std::optional<CloseAnswer> HelperClosingConnectionTable::await(std::uint32_t sequence) {
@@ -359,6 +377,8 @@ Outcome HelperClosingConnectionTable::watchNewConnections(ConnectionAnnouncement
   if (!closingPossible().ok()) {
     return Outcome::failed("the close helper cannot work here, see above");
   }
+  const Outcome beacon = openBeacon();
+  if (!beacon.ok()) return beacon;
   // Set once the helper runs: from now on a helper started afresh watches too.
   listener_ = &listener;
   const Outcome asked = askToWatch();
@@ -390,55 +410,78 @@ std::optional<LoopbackEnd> nameOf(int socket) {
   return LoopbackEnd{ntohl(name.sin_addr.s_addr), ntohs(name.sin_port)};
 }
 
-// Both ends of one connection on 127.0.0.1, closed with a reset so that
-// nothing of them stays in the table.
-class ProbeConnection {
- public:
-  ProbeConnection() {
-    server_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (server_ < 0 || client_ < 0 ||
-        ::bind(server_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(server_, 1) != 0) {
-      return;
-    }
-    const auto listening = nameOf(server_);
-    if (!listening) return;
-    address.sin_port = htons(listening->port);
-    if (::connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return;
-    const auto connected = nameOf(client_);
-    if (!connected) return;
-    server = *listening;
-    client = *connected;
-    made = true;
-  }
-  ~ProbeConnection() {
-    if (client_ >= 0) {
-      const linger now{1, 0};
-      ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
-      ::close(client_);
-    }
-    if (server_ >= 0) ::close(server_);
-  }
-  ProbeConnection(const ProbeConnection&) = delete;
-  ProbeConnection& operator=(const ProbeConnection&) = delete;
+void closeWithReset(int socket) {
+  const linger now{1, 0};
+  ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+  ::close(socket);
+}
 
-  bool made = false;
-  LoopbackEnd client, server;
+// Takes whatever waits at the beacon off its queue, with a reset.
+void clearBeacon(int beacon) {
+  for (int accepted; (accepted = ::accept4(beacon, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+    closeWithReset(accepted);
+  }
+}
 
- private:
-  int server_ = -1;
-  int client_ = -1;
-};
+// One connection from 127.0.0.1 to the beacon, taken off the beacon's queue
+// and closed at both ends with a reset at once, so that nothing of it stays
+// in the table and no scan ever sees it. Its client end, or nothing with
+// errno set. Waits a moment at most, even when others fill the beacon's queue.
+std::optional<LoopbackEnd> probeConnection(int beacon, std::uint16_t beaconPort) {
+  clearBeacon(beacon);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (client < 0) return std::nullopt;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(beaconPort);
+  bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    pollfd waiting{client, POLLOUT, 0};
+    int error = ETIMEDOUT;
+    socklen_t length = sizeof(error);
+    if (::poll(&waiting, 1, kProbeConnectWait) == 1) {
+      ::getsockopt(client, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    connected = error == 0;
+    errno = error;
+  }
+  const std::optional<LoopbackEnd> made = connected ? nameOf(client) : std::nullopt;
+  const int error = errno;
+  clearBeacon(beacon);
+  closeWithReset(client);
+  errno = error;
+  return made;
+}
 
 }  // namespace
 
+Outcome HelperClosingConnectionTable::openBeacon() {
+  if (beacon_ >= 0) return Outcome::done();
+  const int beacon = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::optional<LoopbackEnd> listening;
+  if (beacon >= 0 && ::bind(beacon, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      ::listen(beacon, 8) == 0) {
+    listening = nameOf(beacon);
+  }
+  if (!listening) {
+    const int error = errno;
+    if (beacon >= 0) ::close(beacon);
+    return Outcome::failed(
+        std::string("could not listen on 127.0.0.1 to see that new connections are announced: ") +
+        std::strerror(error));
+  }
+  beacon_ = beacon;
+  beaconPort_ = listening->port;
+  return Outcome::done();
+}
+
 Outcome HelperClosingConnectionTable::probeAnnouncements() {
-  const ProbeConnection probe;
-  if (!probe.made) {
+  const auto probe = probeConnection(beacon_, beaconPort_);
+  if (!probe) {
     return Outcome::failed(std::string("could not make a loopback connection to try it: ") +
                            std::strerror(errno));
   }
@@ -456,9 +499,8 @@ Outcome HelperClosingConnectionTable::probeAnnouncements() {
     const auto notice = parseConnectionNotice(std::string_view(buffer, length));
     if (!notice) continue;  // a late answer
     if (notice->kind == ConnectionNotice::Kind::NewConnection &&
-        notice->sourceAddress == probe.client.address && notice->sourcePort == probe.client.port &&
-        notice->destinationAddress == probe.server.address &&
-        notice->destinationPort == probe.server.port) {
+        notice->sourceAddress == probe->address && notice->sourcePort == probe->port &&
+        notice->destinationAddress == INADDR_LOOPBACK && notice->destinationPort == beaconPort_) {
       return Outcome::done();
     }
     keep(*notice);
@@ -468,7 +510,97 @@ Outcome HelperClosingConnectionTable::probeAnnouncements() {
       "new connections");
 }
 
+Outcome HelperClosingConnectionTable::announceOnly(const std::vector<RemoteRange>& ends) {
+  std::vector<AddressRange> ranges;
+  ranges.reserve(ends.size());
+  for (const RemoteRange& end : ends) ranges.push_back({end.first, end.last});
+  ends_ = coarsenRanges(std::move(ranges), kMostAnnouncedRanges);
+  if (!closingPossible().ok()) {
+    return Outcome::failed("the close helper cannot work here, see above");
+  }
+  return askToAnnounceOnly();
+}
+
+Outcome HelperClosingConnectionTable::askToAnnounceOnly() {
+  const Outcome beacon = openBeacon();
+  if (!beacon.ok()) return beacon;
+  CloseRequest request;
+  request.kind = CloseRequestKind::AnnounceOnly;
+  request.sequence = nextSequence();
+  request.ranges = ends_;
+  request.beaconAddress = INADDR_LOOPBACK;
+  request.beaconPort = beaconPort_;
+  const std::optional<CloseAnswer> answer = ask(request, encodeCloseRequest(request));
+  if (!answer) return Outcome::failed("the close helper did not answer (" + detail_ + ")");
+  if (answer->kind == CloseAnswerKind::Watching) return Outcome::done();
+  return Outcome::failed("the close helper announces every new connection: " + answer->reason);
+}
+
+Outcome HelperClosingConnectionTable::checkAnnouncements() {
+  if (!listener_) return Outcome::failed("new connections are not watched");
+  readWaiting();
+  if (channel_ < 0 && !closingPossible().ok()) {
+    return Outcome::failed("the close helper stopped, so new connections are not announced (" +
+                           detail_ + ")");
+  }
+  const bool announced = !probePort_ || probeSeen_;
+  probePort_.reset();
+  const auto probe = probeConnection(beacon_, beaconPort_);
+  if (probe) {
+    probePort_ = probe->port;
+    probeSeen_ = false;
+  }
+  if (!announced) {
+    return Outcome::failed(
+        "new connections are no longer announced (connection tracking may have been switched "
+        "off)");
+  }
+  if (!probe) {
+    return Outcome::failed(
+        std::string("could not make a loopback connection to see that new connections are "
+                    "announced: ") +
+        std::strerror(errno));
+  }
+  return Outcome::done();
+}
+
+bool HelperClosingConnectionTable::fromBeacon(const ConnectionNotice& notice) {
+  if (notice.kind == ConnectionNotice::Kind::Lost) {
+    probeSeen_ = true;
+    return false;
+  }
+  if (beaconPort_ == 0 || notice.destinationAddress != INADDR_LOOPBACK ||
+      notice.destinationPort != beaconPort_) {
+    return false;
+  }
+  if (probePort_ && notice.sourceAddress == INADDR_LOOPBACK && notice.sourcePort == *probePort_) {
+    probeSeen_ = true;
+  }
+  return true;
+}
+
+void HelperClosingConnectionTable::readWaiting() {
+  char buffer[kLongestCloseAnswer + 1];
+  while (channel_ >= 0) {
+    const ssize_t got = ::recv(channel_, buffer, sizeof(buffer), MSG_DONTWAIT | MSG_TRUNC);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return;
+    if (got == 0) {
+      stop();
+      started_ = false;
+      ConnectionNotice lost;
+      lost.kind = ConnectionNotice::Kind::Lost;
+      keep(lost);
+      return;
+    }
+    const std::size_t length = std::min(static_cast<std::size_t>(got), sizeof(buffer));
+    // Anything else is a late answer to a request given up on.
+    if (const auto notice = parseConnectionNotice(std::string_view(buffer, length))) keep(*notice);
+  }
+}
+
 void HelperClosingConnectionTable::keep(const ConnectionNotice& notice) {
+  if (fromBeacon(notice)) return;
   pending_.push_back(notice);
   if (wake_ >= 0) {
     const std::uint64_t one = 1;
@@ -515,7 +647,8 @@ void HelperClosingConnectionTable::readAnnouncements() {
       break;
     }
     const std::size_t length = std::min(static_cast<std::size_t>(got), sizeof(buffer));
-    if (const auto notice = parseConnectionNotice(std::string_view(buffer, length))) tell(*notice);
+    const auto notice = parseConnectionNotice(std::string_view(buffer, length));
+    if (notice && !fromBeacon(*notice)) tell(*notice);
   }
   reading_ = false;
 }

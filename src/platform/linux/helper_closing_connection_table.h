@@ -108,6 +108,18 @@ class HelperClosingConnectionTable : public ConnectionTable {
   // watching either way (and again after a restart, which counts as lost
   // announcements), so events that start to come later are still told.
   Outcome watchNewConnections(ConnectionAnnouncements& listener) override;
+  // Has the helper attach a filter to its watch, so that the kernel drops
+  // the events of connections with neither end in ends (joined, and
+  // coarsened beyond kMostAnnouncedRanges) before the helper wakes. A helper
+  // started afresh is told the ends again after its watch request.
+  Outcome announceOnly(const std::vector<RemoteRange>& ends) override;
+  // Probes through a listening socket on 127.0.0.1 that stays open for the
+  // table's life (the beacon), whose connections the filter always lets
+  // through. Never waits for an announcement: the answer is about the probe
+  // the call before made, read meanwhile by the event loop or by this call
+  // (a loss told since counts as announced: the probe may have been among
+  // what was lost). A helper that ended is started afresh first.
+  Outcome checkAnnouncements() override;
 
   // How long an answer may take.
   static constexpr std::chrono::milliseconds kAnswerWait{3000};
@@ -126,7 +138,16 @@ class HelperClosingConnectionTable : public ConnectionTable {
   std::optional<CloseAnswer> ask(const CloseRequest& request, const std::string& bytes);
   std::uint32_t nextSequence();
   Outcome askToWatch();
+  // Sends ends_ and the beacon to the helper.
+  Outcome askToAnnounceOnly();
+  // Opens the beacon, once.
+  Outcome openBeacon();
   Outcome probeAnnouncements();
+  // Whether notice is of a connection to the beacon, which is never told
+  // (and may be the outstanding probe's).
+  bool fromBeacon(const ConnectionNotice& notice);
+  // Keeps every message waiting on the channel, without waiting for more.
+  void readWaiting();
   // Reads and tells every announcement waiting; what the event loop runs.
   void readAnnouncements();
   // Keeps one read on the way to an answer, and asks the loop to tell it.
@@ -152,6 +173,15 @@ class HelperClosingConnectionTable : public ConnectionTable {
   std::unique_ptr<DescriptorWatch> wakeWatch_;
   std::deque<ConnectionNotice> pending_;
   bool reading_ = false;
+
+  // What announceOnly was given last (none: every connection).
+  std::vector<AddressRange> ends_;
+  int beacon_ = -1;
+  std::uint16_t beaconPort_ = 0;
+  // The client port of checkAnnouncements' last probe, and whether it (or
+  // a loss) was announced since.
+  std::optional<std::uint16_t> probePort_;
+  bool probeSeen_ = false;
 };
 
 }  // namespace hedgerow

@@ -3,10 +3,11 @@
 // "hedgerow" only). Hedgerow starts it with one end of a SOCK_SEQPACKET pair
 // as descriptor 3 and sends it requests to close one TCP connection each
 // (close_protocol.h), and may ask it to announce every new connection the
-// kernel's connection tracking sees. It trusts nothing else: it clears its
-// environment,
-// closes every other descriptor it was given, keeps no capability but
-// CAP_NET_ADMIN, checks every byte it is sent, and ends when Hedgerow ends.
+// kernel's connection tracking sees, or only those with an end in some
+// ranges (the kernel then drops the others before the helper wakes). It
+// trusts nothing else: it clears its environment, closes every other
+// descriptor it was given, keeps no capability but CAP_NET_ADMIN, checks
+// every byte it is sent, and ends when Hedgerow ends.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +120,17 @@ CloseAnswer watchAnswer(int error, std::uint32_t sequence) {
           std::string("cannot watch new connections: ") + std::strerror(error)};
 }
 
+CloseAnswer narrowAnswer(int error, std::uint32_t sequence) {
+  if (error == 0) return {CloseAnswerKind::Watching, Refusal::None, sequence, {}};
+  return {CloseAnswerKind::Refused, Refusal::Failed, sequence,
+          std::string("cannot narrow the announcements: ") + std::strerror(error)};
+}
+
+int narrow(int watch, const CloseRequest& request) {
+  return narrowNewConnectionWatch(watch, request.ranges,
+                                  {request.beaconAddress, request.beaconPort});
+}
+
 // Notices go out without ever waiting for Hedgerow, so that a program that
 // is slow to read holds up neither the watch nor the answers: a notice the
 // channel has no room for is dropped, and Hedgerow hears of the loss before
@@ -180,8 +193,10 @@ int main() {
   std::uint32_t netlinkSequence = 0;
   int watch = -1;
   Announcer announcer;
+  // The last announce-only request: it holds for a watch opened later too.
+  std::optional<CloseRequest> narrowing;
   std::vector<ConnectionNotice> notices;
-  char buffer[kCloseRequestSize + 1];
+  std::vector<char> buffer(kLongestCloseRequest + 1);
   for (;;) {
     // Room in the channel matters only while a loss waits to be told; poll
     // skips the watch while it is -1.
@@ -201,11 +216,12 @@ int main() {
     if ((waiting[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
 
     // MSG_TRUNC: the length is the datagram's own, so a long one is seen as long.
-    const ssize_t got = ::recv(kChannel, buffer, sizeof(buffer), MSG_TRUNC);
+    const ssize_t got = ::recv(kChannel, buffer.data(), buffer.size(), MSG_TRUNC);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 || (got == 0 && channelClosed())) return 0;  // Hedgerow has ended
     // A datagram longer than the buffer reads as one byte too long.
-    const std::string_view bytes(buffer, std::min(static_cast<std::size_t>(got), sizeof(buffer)));
+    const std::string_view bytes(buffer.data(),
+                                 std::min(static_cast<std::size_t>(got), buffer.size()));
     std::string problem;
     const auto request = parseCloseRequest(bytes, &problem);
     CloseAnswer answer;
@@ -215,8 +231,18 @@ int main() {
       answer = {CloseAnswerKind::Refused, Refusal::PrivilegeMissing, request->sequence, cannot};
     } else if (request->kind == CloseRequestKind::Watch) {
       // A second watch request finds the watch open already.
-      if (watch < 0) watch = openNewConnectionWatch();
-      answer = watchAnswer(watch < 0 ? errno : 0, request->sequence);
+      int error = 0;
+      if (watch < 0) {
+        watch = openNewConnectionWatch();
+        error = watch < 0 ? errno : 0;
+        // Should this fail, every connection is announced, which costs only
+        // wake-ups; the next announce-only request says why.
+        if (watch >= 0 && narrowing) narrow(watch, *narrowing);
+      }
+      answer = watchAnswer(error, request->sequence);
+    } else if (request->kind == CloseRequestKind::AnnounceOnly) {
+      narrowing = *request;
+      answer = narrowAnswer(watch < 0 ? 0 : narrow(watch, *narrowing), request->sequence);
     } else {
       const int error =
           diagSocket < 0 ? openError : destroyTcpSocket(diagSocket, *request, ++netlinkSequence);

@@ -46,6 +46,33 @@ std::optional<CloseRequest> parseWatchRequest(std::string_view bytes, std::strin
   return request;
 }
 
+std::optional<CloseRequest> parseAnnounceOnlyRequest(std::string_view bytes, std::string* problem) {
+  if (bytes.size() < kAnnounceOnlyHeaderSize) return refuse(problem, "wrong length");
+  const auto count = static_cast<std::size_t>(numberAt(bytes, 2, 2));
+  if (count > kMostAnnouncedRanges) return refuse(problem, "too many ranges");
+  if (bytes.size() != kAnnounceOnlyHeaderSize + 8 * count) return refuse(problem, "wrong length");
+  CloseRequest request;
+  request.kind = CloseRequestKind::AnnounceOnly;
+  request.sequence = static_cast<std::uint32_t>(numberAt(bytes, 4, 4));
+  request.beaconAddress = static_cast<std::uint32_t>(numberAt(bytes, 8, 4));
+  request.beaconPort = static_cast<std::uint16_t>(numberAt(bytes, 12, 2));
+  if (request.sequence == 0) return refuse(problem, "sequence number 0");
+  if (request.beaconAddress == 0 || request.beaconPort == 0) return refuse(problem, "no beacon");
+  if (numberAt(bytes, 14, 2) != 0) return refuse(problem, "reserved byte is not zero");
+  request.ranges.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t offset = kAnnounceOnlyHeaderSize + 8 * i;
+    const AddressRange range{static_cast<std::uint32_t>(numberAt(bytes, offset, 4)),
+                             static_cast<std::uint32_t>(numberAt(bytes, offset + 4, 4))};
+    if (range.first > range.last) return refuse(problem, "a range ends before it starts");
+    if (!request.ranges.empty() && range.first <= request.ranges.back().last) {
+      return refuse(problem, "ranges out of order or overlapping");
+    }
+    request.ranges.push_back(range);
+  }
+  return request;
+}
+
 }  // namespace
 
 std::string encodeCloseRequest(const CloseRequest& request) {
@@ -53,6 +80,18 @@ std::string encodeCloseRequest(const CloseRequest& request) {
   bytes.reserve(kCloseRequestSize);
   putNumber(bytes, kCloseProtocolVersion, 1);
   putNumber(bytes, static_cast<std::uint8_t>(request.kind), 1);
+  if (request.kind == CloseRequestKind::AnnounceOnly) {
+    putNumber(bytes, request.ranges.size(), 2);
+    putNumber(bytes, request.sequence, 4);
+    putNumber(bytes, request.beaconAddress, 4);
+    putNumber(bytes, request.beaconPort, 2);
+    putNumber(bytes, 0, 2);
+    for (const AddressRange& range : request.ranges) {
+      putNumber(bytes, range.first, 4);
+      putNumber(bytes, range.last, 4);
+    }
+    return bytes;
+  }
   if (request.kind == CloseRequestKind::Watch) {
     putNumber(bytes, 0, 2);
     putNumber(bytes, request.sequence, 4);
@@ -72,9 +111,13 @@ std::string encodeCloseRequest(const CloseRequest& request) {
 }
 
 std::optional<CloseRequest> parseCloseRequest(std::string_view bytes, std::string* problem) {
+  const auto kind = messageKind(bytes);
+  if (kind == static_cast<std::uint8_t>(CloseRequestKind::AnnounceOnly)) {
+    if (numberAt(bytes, 0, 1) != kCloseProtocolVersion) return refuse(problem, "unknown version");
+    return parseAnnounceOnlyRequest(bytes, problem);
+  }
   if (bytes.size() != kCloseRequestSize) return refuse(problem, "wrong length");
   if (numberAt(bytes, 0, 1) != kCloseProtocolVersion) return refuse(problem, "unknown version");
-  const auto kind = numberAt(bytes, 1, 1);
   if (kind == static_cast<std::uint8_t>(CloseRequestKind::Watch)) {
     return parseWatchRequest(bytes, problem);
   }

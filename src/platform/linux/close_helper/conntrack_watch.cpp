@@ -41,6 +41,30 @@ int openNewConnectionWatch() {
   return watch;
 }
 
+int narrowNewConnectionWatch(int watch, const std::vector<AddressRange>& ends,
+                             const AnnouncementBeacon& beacon) {
+  if (ends.empty()) {
+    const int unused = 0;
+    const bool detached =
+        ::setsockopt(watch, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof(unused)) == 0;
+    // ENOENT: there was no filter to remove.
+    return detached || errno == ENOENT ? 0 : errno;
+  }
+  std::vector<sock_filter> program = conntrackFilter(ends, beacon);
+  int error = E2BIG;
+  if (!program.empty() && program.size() <= BPF_MAXINSNS) {
+    const sock_fprog attached{static_cast<unsigned short>(program.size()), program.data()};
+    if (::setsockopt(watch, SOL_SOCKET, SO_ATTACH_FILTER, &attached, sizeof(attached)) == 0) {
+      return 0;
+    }
+    error = errno;
+  }
+  // The filter before would hold back connections to the new ranges: with
+  // none, every connection is announced.
+  narrowNewConnectionWatch(watch, {}, beacon);
+  return error;
+}
+
 bool readNewConnections(int watch, int maxReads, std::vector<ConnectionNotice>& notices) {
   bool complete = true;
   alignas(nlmsghdr) char buffer[16384];

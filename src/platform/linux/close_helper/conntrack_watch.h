@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/linux/close_helper/close_protocol.h"
+#include "platform/linux/close_helper/conntrack_filter.h"
 
 namespace hedgerow {
 
@@ -14,6 +15,13 @@ namespace hedgerow {
 // with a receive buffer of a few megabytes; or -1 with errno set (EPERM
 // without CAP_NET_ADMIN).
 int openNewConnectionWatch();
+
+// Has the kernel drop, before anyone wakes, the events of new connections
+// with neither end in ends (see conntrackFilter), from now on; with no ends,
+// every event comes again. Returns 0, or the errno of the refusal (then
+// every event comes, whatever an earlier call narrowed them to).
+int narrowNewConnectionWatch(int watch, const std::vector<AddressRange>& ends,
+                             const AnnouncementBeacon& beacon);
 
 // Makes at most maxReads reads of the datagrams waiting on watch, without
 // waiting for more, and appends the new TCP connections over IPv4 they
