@@ -27,6 +27,21 @@
 //      (each first above the last before it)
 // The beacon is the destination of the program's own probe connections,
 // which are announced whatever the ranges.
+// Answer, kCloseAnswerHeaderSize bytes and then the reason:
+//   0  u8  version (1)       1  u8  kind (CloseAnswerKind)
+//   2  u8  refusal (Refusal) 3  u8  length of the reason (at most kLongestReason)
+//   4  u32 sequence of the request answered (0 for ready, and for a request
+//          too broken to read one from)
+//   8  the reason: printable ASCII, no line ends
+// Notice of a new connection, exactly kNewConnectionNoticeSize bytes; the
+// connection's original direction (its first packet's source and
+// destination):
+//   0  u8  version (1)       1  u8  kind (6)
+//   2  u8  family (4)        3  u8  zero
+//   4  u32 source address    8  u32 destination address
+//   12 u16 source port (not 0)  14 u16 destination port (not 0)
+// Notice that announcements were lost, exactly kLostNoticeSize bytes:
+//   0  u8  version (1)       1  u8  kind (7)       2  u8  zero   3  u8  zero
 #pragma once
 
 #include <cstddef>
