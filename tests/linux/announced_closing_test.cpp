@@ -213,9 +213,16 @@ TEST_F(AnnouncedClosingTest, NarrowedOnlyConnectionsWithAnEndInTheRangesAreAnnou
   EXPECT_EQ(recorder.seen,
             std::vector<AnnouncedConnection>{announcedFor(inside, connections.back())});
   ASSERT_EQ(table.announceOnly({}), Outcome::done());
-  connectAndServe({&elsewhere});
+  ASSERT_EQ(table.announceOnly({{0x7F000003, 0x7F000003}}), Outcome::done());
+  connectAndServe({&inside, &elsewhere});
   ASSERT_EQ(recorder.seen.size(), 2u);
   EXPECT_EQ(recorder.seen.back(), announcedFor(elsewhere, connections.back()));
+  ASSERT_EQ(table.announceOnly({}), Outcome::done());
+  connectAndServe({&inside, &elsewhere});
+  EXPECT_EQ(recorder.seen.size(), 2u) << "with no ends, no connection is announced";
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done()) << "but probes still are";
+  loop.runUntil([] { return false; }, 100ms);
+  EXPECT_EQ(table.checkAnnouncements(), Outcome::done());
 }
 
 TEST_F(AnnouncedClosingTest, TheCheckSaysWhenAnnouncementsStopAndWhenTheyComeAgain) {

@@ -514,6 +514,9 @@ Outcome HelperClosingConnectionTable::announceOnly(const std::vector<RemoteRange
   std::vector<AddressRange> ranges;
   ranges.reserve(ends.size());
   for (const RemoteRange& end : ends) ranges.push_back({end.first, end.last});
+  // None asks for no connection at all; to the helper none means every one.
+  // No connection has 0.0.0.0 at either end.
+  if (ranges.empty()) ranges.push_back({0, 0});
   ends_ = coarsenRanges(std::move(ranges), kMostAnnouncedRanges);
   if (!closingPossible().ok()) {
     return Outcome::failed("the close helper cannot work here, see above");
