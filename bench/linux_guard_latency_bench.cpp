@@ -24,6 +24,7 @@
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "fakes/fake_platform.h"
+#include "guard/aggression.h"
 #include "loopback_traffic.h"
 #include "platform/linux/helper_closing_connection_table.h"
 #include "platform/linux/sock_diag_connection_table.h"
@@ -171,6 +172,37 @@ void BM_ConnectToAbortUnderChurn(benchmark::State& state) {
 BENCHMARK(BM_ConnectToAbortUnderChurn)
     ->ArgNames({"aggression", "events"})
     ->ArgsProduct({{100, 90, 50, 5}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// What the machine itself gives under the same churn and pauses: four
+// sleeping processes woken in turn, as many as a close through the close
+// helper wakes (the helper, the program, the helper, the connection's
+// owner). A p99 here near the guard's says that its tail is the machine's.
+void BM_FourWakeUpsUnderChurn(benchmark::State& state) {
+  static const bool ownNamespace = testing::enterOwnNetworkNamespace();
+  if (!ownNamespace) {
+    state.SkipWithError("needs a network namespace of its own (run as root)");
+    return;
+  }
+  bench::LoopbackTraffic traffic("127.0.0.2", "127.0.0.3");
+  const auto interval =
+      std::chrono::milliseconds(intervalForAggression(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    const bench::AbortLatency latency = traffic.wakeRing(interval, 4);
+    state.counters["interval_ms"] = static_cast<double>(interval.count());
+    state.counters["p50_ms"] = latency.p50Ms;
+    state.counters["p99_ms"] = latency.p99Ms;
+    state.counters["max_ms"] = latency.maxMs;
+    state.counters["p99_unpaused_ms"] = latency.p99UnpausedMs;
+  }
+}
+BENCHMARK(BM_FourWakeUpsUnderChurn)
+    ->ArgName("aggression")
+    ->Arg(100)
+    ->Arg(90)
+    ->Arg(50)
+    ->Arg(5)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <deque>
 #include <random>
@@ -81,6 +83,36 @@ double percentileOf(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
 }
 
+namespace {
+
+// Percentiles of the samples, and of those no machine pause overlapped.
+AbortLatency latencyOf(const std::vector<Span>& samples, int notAborted,
+                       const std::vector<Span>& pauses) {
+  std::vector<double> latenciesMs, unpausedMs;
+  for (const auto& [start, end] : samples) {
+    const double ms = msOf(end - start);
+    latenciesMs.push_back(ms);
+    const bool paused = std::any_of(pauses.begin(), pauses.end(), [&](const Span& pause) {
+      return pause.first < end && pause.second > start;
+    });
+    if (!paused) unpausedMs.push_back(ms);
+  }
+  AbortLatency latency;
+  latency.aborted = static_cast<int>(latenciesMs.size());
+  latency.notAborted = notAborted;
+  latency.p50Ms = percentileOf(latenciesMs, 0.50);
+  latency.p99Ms = percentileOf(latenciesMs, 0.99);
+  latency.maxMs = percentileOf(latenciesMs, 1.0);
+  latency.p99UnpausedMs = percentileOf(unpausedMs, 0.99);
+  latency.maxUnpausedMs = percentileOf(unpausedMs, 1.0);
+  latency.samplesPaused = static_cast<int>(latenciesMs.size() - unpausedMs.size());
+  latency.machinePauses = static_cast<int>(pauses.size());
+  for (const auto& [from, to] : pauses) latency.machinePausedMs += msOf(to - from);
+  return latency;
+}
+
+}  // namespace
+
 LoopbackTraffic::LoopbackTraffic(const char* blockedAddress, const char* churnAddress)
     : blocked_(listenOn(blockedAddress, blockedListener_)),
       churn_(listenOn(churnAddress, churnListener_)) {}
@@ -98,22 +130,7 @@ AbortLatency LoopbackTraffic::run(
   PauseWatcher watcher;
   int notAborted = 0;
 
-  // Keeps 20 connections open, replacing one every millisecond.
-  std::thread churner([&] {
-    std::deque<int> open;
-    while (!done) {
-      const int client = connectTo(churn_);
-      if (client >= 0) open.push_back(client);
-      const int server = ::accept(churnListener_, nullptr, nullptr);
-      if (server >= 0) closeAtOnce(server);
-      if (open.size() > 20) {
-        closeAtOnce(open.front());
-        open.pop_front();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (int fd : open) closeAtOnce(fd);
-  });
+  std::thread churner = churn(done);
 
   std::thread victim([&] {
     std::mt19937 random(1);
@@ -144,29 +161,82 @@ AbortLatency LoopbackTraffic::run(
   victim.join();
   churner.join();
   watcher.finish();
+  return latencyOf(samples, notAborted, watcher.pauses());
+}
 
-  const std::vector<Span> pauses = watcher.pauses();
-  std::vector<double> latenciesMs, unpausedMs;
-  for (const auto& [start, end] : samples) {
-    const double ms = msOf(end - start);
-    latenciesMs.push_back(ms);
-    const bool paused = std::any_of(pauses.begin(), pauses.end(), [&](const Span& pause) {
-      return pause.first < end && pause.second > start;
-    });
-    if (!paused) unpausedMs.push_back(ms);
+// Keeps 20 connections open, replacing one every millisecond.
+std::thread LoopbackTraffic::churn(const std::atomic<bool>& done) {
+  return std::thread([this, &done] {
+    std::deque<int> open;
+    while (!done) {
+      const int client = connectTo(churn_);
+      if (client >= 0) open.push_back(client);
+      const int server = ::accept(churnListener_, nullptr, nullptr);
+      if (server >= 0) closeAtOnce(server);
+      if (open.size() > 20) {
+        closeAtOnce(open.front());
+        open.pop_front();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int fd : open) closeAtOnce(fd);
+  });
+}
+
+AbortLatency LoopbackTraffic::wakeRing(std::chrono::milliseconds interval, int wakeUps) {
+  // Socket pair i carries the byte from process i to process i + 1 (process
+  // 0 and wakeUps are this one). Made before any thread starts, so that
+  // the children forked may run on.
+  std::vector<std::array<int, 2>> links(static_cast<std::size_t>(wakeUps));
+  for (auto& link : links) ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, link.data());
+  std::vector<pid_t> children;
+  for (int i = 1; i < wakeUps; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int in = links[static_cast<std::size_t>(i - 1)][1];
+      const int out = links[static_cast<std::size_t>(i)][0];
+      // Only its own ends, so that the ring ends when this process closes.
+      for (const auto& link : links) {
+        for (const int end : link) {
+          if (end != in && end != out) ::close(end);
+        }
+      }
+      char byte;
+      while (::read(in, &byte, 1) == 1 && ::write(out, &byte, 1) == 1) {
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
   }
-  AbortLatency latency;
-  latency.aborted = static_cast<int>(latenciesMs.size());
-  latency.notAborted = notAborted;
-  latency.p50Ms = percentileOf(latenciesMs, 0.50);
-  latency.p99Ms = percentileOf(latenciesMs, 0.99);
-  latency.maxMs = percentileOf(latenciesMs, 1.0);
-  latency.p99UnpausedMs = percentileOf(unpausedMs, 0.99);
-  latency.maxUnpausedMs = percentileOf(unpausedMs, 1.0);
-  latency.samplesPaused = static_cast<int>(latenciesMs.size() - unpausedMs.size());
-  latency.machinePauses = static_cast<int>(pauses.size());
-  for (const auto& [from, to] : pauses) latency.machinePausedMs += msOf(to - from);
-  return latency;
+  const int first = links.front()[0];
+  const int last = links.back()[1];
+
+  std::atomic<bool> done{false};
+  std::vector<Span> samples;
+  PauseWatcher watcher;
+  std::thread churner = churn(done);
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> pauseUs(0, 2 * static_cast<int>(interval.count()) * 1000);
+  int lost = 0;
+  for (int i = 0; i < kBlockedConnects; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+    const auto start = Clock::now();
+    char byte = 1;
+    if (::write(first, &byte, 1) == 1 && ::read(last, &byte, 1) == 1) {
+      samples.emplace_back(start, Clock::now());
+    } else {
+      ++lost;
+    }
+  }
+  done = true;
+  churner.join();
+  watcher.finish();
+  for (auto& link : links) {
+    ::close(link[0]);
+    ::close(link[1]);
+  }
+  for (const pid_t child : children) ::waitpid(child, nullptr, 0);
+  return latencyOf(samples, lost, watcher.pauses());
 }
 
 double threadCpuMs() {

@@ -80,7 +80,16 @@ class LoopbackTraffic {
   AbortLatency run(std::chrono::milliseconds interval,
                    const std::function<void(const std::atomic<bool>& done)>& closer);
 
+  // The floor under any closer that works through sleeping processes, on
+  // this machine at this moment: the same churn and the same pauses, and
+  // instead of each blocked connect, one byte passed around a ring of
+  // processes that each sleep until it comes, timed until it is back, so
+  // that wakeUps processes are woken in turn (the closing through the close
+  // helper takes four: the helper, the program, the helper, the owner).
+  AbortLatency wakeRing(std::chrono::milliseconds interval, int wakeUps);
+
  private:
+  std::thread churn(const std::atomic<bool>& done);
   int blockedListener_ = -1;
   int churnListener_ = -1;
   sockaddr_in blocked_{};
