@@ -373,12 +373,16 @@ TEST_F(GuardTest, AnnouncementsAreNarrowedToTheBlockedRangesAndFollowTheBlockLis
   EXPECT_EQ(table.snapshots, first + 1);
 }
 
-TEST(ActivityWatch, NarrowedAnnouncementsAreCheckedAndTheirStopBringsBackScansOnChanges) {
+// An activity watch on a fake table, with a clock the test moves.
+class ActivityWatchTest : public ::testing::Test {
+ protected:
   fakes::FakeConnectionTable table;
   ActivityWatch::Clock::time_point now{};
   int scans = 0;
-  ActivityWatch watch(
-      table, [&] { ++scans; }, [&] { return now; });
+  ActivityWatch watch{table, [this] { ++scans; }, [this] { return now; }};
+};
+
+TEST_F(ActivityWatchTest, NarrowedAnnouncementsAreCheckedAndTheirStopBringsBackScansOnChanges) {
   watch.setAnnouncementsCome(true);
   watch.setAnnouncementsNarrowed(true);
   auto tickAfter = [&](std::chrono::milliseconds span) {
@@ -411,12 +415,7 @@ TEST(ActivityWatch, NarrowedAnnouncementsAreCheckedAndTheirStopBringsBackScansOn
   EXPECT_EQ(scans, 3) << "heard again: opens say nothing";
 }
 
-TEST(ActivityWatch, WhileAnnouncementsComeScansAtLeastEverySweepInterval) {
-  fakes::FakeConnectionTable table;
-  ActivityWatch::Clock::time_point now{};
-  int scans = 0;
-  ActivityWatch watch(
-      table, [&] { ++scans; }, [&] { return now; });
+TEST_F(ActivityWatchTest, WhileAnnouncementsComeScansAtLeastEverySweepInterval) {
   watch.setAnnouncementsCome(true);
   now += std::chrono::hours(1);
   watch.tick();

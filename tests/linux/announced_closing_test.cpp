@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -159,8 +160,13 @@ TEST_F(AnnouncedClosingTest, AnnouncementsThatDidNotFitAreToldAsLostAndLaterOnes
 }
 
 TEST_F(AnnouncedClosingTest, ABlockedConnectWhoseAnnouncementWasLostIsClosedByTheNextTick) {
+  // Only connections to blocked addresses are announced, so the flood that
+  // fills the channel goes to one.
+  blocks.setSlot(1, BlockEntry{"Flood:127.0.0.2-127.0.0.2", "Flood", *parseIpNumber("127.0.0.2"),
+                               *parseIpNumber("127.0.0.2")});
   trackConnections();
   ASSERT_EQ(guard.watchNewConnections(), Outcome::done());
+  guard.tick();  // the first tick's look at the table, so that the next one has no sweep due
   // While the loop serves nothing, the helper's channel fills up; once the
   // helper has caught up with the flood, the blocked connect's announcement
   // finds no room either.
@@ -170,11 +176,14 @@ TEST_F(AnnouncedClosingTest, ABlockedConnectWhoseAnnouncementWasLostIsClosedByTh
   const auto blocked = connectTo(listenOn("127.0.0.9"));
   std::this_thread::sleep_for(100ms);
   loop.runUntil([] { return false; }, 300ms);
+  const auto closedBlocked = [&] {
+    return std::count(lines.begin(), lines.end(), "closed 127.0.0.9 - Blocked");
+  };
   // On a machine too busy for the helper to catch up in time, the
   // announcement still came: then there is nothing here to show.
-  if (!lines.empty()) GTEST_SKIP() << "the announcement was not lost: " << lines.front();
+  if (closedBlocked() > 0) GTEST_SKIP() << "the announcement was not lost";
   guard.tick();
-  EXPECT_EQ(lines, std::vector<std::string>{"closed 127.0.0.9 - Blocked"});
+  EXPECT_EQ(closedBlocked(), 1);
   EXPECT_EQ(readOutcome(blocked.client.get()), "ECONNABORTED");
 }
 

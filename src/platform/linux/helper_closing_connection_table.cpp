@@ -589,6 +589,8 @@ void HelperClosingConnectionTable::readWaiting() {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return;
     if (got == 0) {
+      // The helper ended. The next close starts it again (and it watches
+      // again); until then the guard's scans find what was not announced.
       stop();
       started_ = false;
       ConnectionNotice lost;
@@ -605,7 +607,8 @@ void HelperClosingConnectionTable::readWaiting() {
 void HelperClosingConnectionTable::keep(const ConnectionNotice& notice) {
   if (fromBeacon(notice)) return;
   pending_.push_back(notice);
-  if (wake_ >= 0) {
+  // While the loop is reading, it tells what is kept before it stops.
+  if (wake_ >= 0 && !reading_) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof(one));
   }
@@ -629,29 +632,12 @@ void HelperClosingConnectionTable::readAnnouncements() {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t got = ::read(wake_, &count, sizeof(count));
   }
-  char buffer[kLongestCloseAnswer + 1];
   for (;;) {
-    if (!pending_.empty()) {
-      const ConnectionNotice notice = pending_.front();
-      pending_.pop_front();
-      tell(notice);
-      continue;
-    }
-    if (channel_ < 0) break;
-    const ssize_t got = ::recv(channel_, buffer, sizeof(buffer), MSG_DONTWAIT | MSG_TRUNC);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    if (got == 0) {
-      // The helper ended. The next close starts it again (and it watches
-      // again); until then the guard's scans find what was not announced.
-      stop();
-      started_ = false;
-      if (listener_) listener_->lost();
-      break;
-    }
-    const std::size_t length = std::min(static_cast<std::size_t>(got), sizeof(buffer));
-    const auto notice = parseConnectionNotice(std::string_view(buffer, length));
-    if (notice && !fromBeacon(*notice)) tell(*notice);
+    if (pending_.empty()) readWaiting();
+    if (pending_.empty()) break;
+    const ConnectionNotice notice = pending_.front();
+    pending_.pop_front();
+    tell(notice);
   }
   reading_ = false;
 }
